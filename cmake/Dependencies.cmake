@@ -1,0 +1,18 @@
+# Every library comes from Debian's packages; ./run.sh installs them.
+find_package(PkgConfig REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(nlohmann_json 3.11 CONFIG REQUIRED)
+find_package(Threads REQUIRED)
+pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(PCRE2 REQUIRED IMPORTED_TARGET libpcre2-8)
+# Not "BULLET": that prefix clashes with the variables of CMake's own FindBullet.
+pkg_check_modules(ZLBULLET REQUIRED IMPORTED_TARGET bullet)
+if(ZL_BUILD_TESTS)
+  find_package(GTest CONFIG REQUIRED)
+endif()
+if(ZL_BUILD_BENCH)
+  find_package(benchmark CONFIG QUIET)
+endif()

@@ -1,0 +1,1 @@
+#include "app/ReleaseVersion.h"
