@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/assets.h"
+#include "platform/json_reader.h"
+#include "platform/log.h"
+
 SheetInfo SheetInfo::FromBlockData(const BlockData& block, std::vector<std::string>* problems) {
   SheetInfo sheet;
   for (const Data& group : block.data) {
@@ -66,4 +70,19 @@ std::vector<CellInfo> SheetInfo::FindStartCellList(std::string_view text) const 
     if (std::string_view(c.text).starts_with(text)) found.push_back(c);
   }
   return found;
+}
+
+BlockDataList ReadPackagedMapSheets() {
+  std::string error;
+  auto text = zl::Assets::LoadText(kMapSheetAsset, &error);
+  if (!text) {
+    zl::Log::Error("map sheets: " + error);
+    return {};
+  }
+  auto sheets = zl::ReadJson<BlockDataList>(text->text(), std::string("map sheets \"") + kMapSheetAsset + "\"");
+  if (!sheets) {
+    zl::Log::Error(sheets.error);
+    return {};
+  }
+  return std::move(*sheets.value);
 }

@@ -70,3 +70,9 @@ class SheetInfo {
   std::vector<CellInfo> FindCellList(std::string_view text) const;
   std::vector<CellInfo> FindStartCellList(std::string_view text) const;
 };
+
+// The packaged text asset that holds the course sheets.
+inline constexpr const char* kMapSheetAsset = "output";
+// The sheets of the packaged asset "output"; when it is missing or damaged, none, with the
+// reason in the error log.
+BlockDataList ReadPackagedMapSheets();
