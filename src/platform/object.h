@@ -1,0 +1,53 @@
+#pragma once
+// Base of nodes and components, and the weak references that read as null once their
+// target is destroyed. Game code holds Ref<T> wherever it keeps a node or component.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace zl {
+
+class Object {
+ public:
+  struct Handle {
+    Object* ptr;
+  };
+  Object() : handle_(std::make_shared<Handle>(Handle{this})) {}
+  virtual ~Object() { handle_->ptr = nullptr; }
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+  const std::shared_ptr<Handle>& handle() const { return handle_; }
+  // Destruction was asked for; the object disappears at the end of the frame.
+  bool IsDestroyPending() const { return destroy_pending_; }
+
+ private:
+  friend class Engine;
+  friend class Node;
+  std::shared_ptr<Handle> handle_;
+  bool destroy_pending_ = false;
+};
+
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* p) : h_(p ? static_cast<const Object*>(p)->handle() : nullptr) {}
+  template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+  Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+
+  T* get() const { return h_ && h_->ptr ? static_cast<T*>(h_->ptr) : nullptr; }
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const Ref& o) const { return get() == o.get(); }
+  bool operator==(const T* p) const { return get() == p; }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  void reset() { h_.reset(); }
+
+ private:
+  std::shared_ptr<Object::Handle> h_;
+};
+
+}  // namespace zl
