@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+
+#include "platform/assets.h"
 
 namespace zl {
 
@@ -39,6 +42,20 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   std::vector<float> samples((converted / frame_bytes) * AudioFormat::kChannels);
   std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
   return FromSamples(path, std::move(samples));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, std::string* error) {
+  static std::unordered_map<std::string, AudioClipRef> loaded;
+  std::string key(asset_path);
+  if (auto it = loaded.find(key); it != loaded.end()) return it->second;
+  std::filesystem::path file = Assets::Resolve(asset_path);
+  if (file.empty()) {
+    if (error) *error = "cannot load sound \"" + key + "\": no such asset";
+    return nullptr;
+  }
+  AudioClipRef clip = LoadWav(file.string(), error);
+  if (clip) loaded.emplace(key, clip);
+  return clip;
 }
 
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name,

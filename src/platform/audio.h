@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,10 @@ class AudioClip {
   // `error` is given, a message naming the file and what is wrong with it.
   static std::shared_ptr<const AudioClip> LoadWav(const std::string& path,
                                                   std::string* error = nullptr);
+  // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.
+  // On failure returns null and a message naming the asset. Main thread only.
+  static std::shared_ptr<const AudioClip> Load(std::string_view asset_path,
+                                               std::string* error = nullptr);
   // A clip from interleaved samples already in the mixing format.
   static std::shared_ptr<const AudioClip> FromSamples(std::string name,
                                                       std::vector<float> samples);
