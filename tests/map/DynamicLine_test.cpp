@@ -119,3 +119,31 @@ TEST(DynamicLine, TooFewPointsGiveAnEmptyMesh) {
 }
 
 }  // namespace
+
+#include "support/engine_fixture.h"
+
+namespace {
+
+TEST_F(EngineTest, DynamicLinePutsItsMeshOnTheNodesFilter) {
+  zl::Node* node = zl::Node::Create("Line");
+  auto* filter = node->AddComponent<zl::MeshFilter>();
+  auto* line = node->AddComponent<DynamicLine>();
+  zl::MeshPtr first = line->CreateLine(kStraight, {0, 1, 0}, 1, {}, 0);
+  EXPECT_EQ(filter->mesh, first);
+  EXPECT_EQ(first->vertices.size(), 8u);
+  zl::MeshPtr second = line->CreateLineRepeat({{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, 1, {}, 1);
+  EXPECT_EQ(filter->mesh, second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second->vertices.size(), 4u);
+  EXPECT_GT(second->version, first->version);  // the renderer sees the change
+}
+
+TEST_F(EngineTest, DynamicLineWithoutAFilterIsReported) {
+  auto* line = zl::Node::Create("Bare")->AddComponent<DynamicLine>();
+  zl::LogCapture log;
+  zl::MeshPtr mesh = line->CreateLine(kStraight, {0, 1, 0}, 1, {}, 0);
+  EXPECT_EQ(mesh->vertices.size(), 8u);
+  EXPECT_TRUE(log.Contains("\"Bare\": the node has no mesh filter"));
+}
+
+}  // namespace
