@@ -7,7 +7,7 @@
 #include "game/PlayReport.h"
 #include "game/StageController.h"
 #include "hole/HoleAction.h"
-#include "platform/anim.h"
+#include "platform/anim_animator.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
@@ -16,7 +16,7 @@
 #include "platform/ui_button.h"
 #include "platform/ui_graphic.h"
 #include "ui/GameUI.h"
-#include "ui/LabelText.h"
+#include "game/LabelText.h"
 
 ZL_REGISTER(GameView) {
   t.Field("current_stage_idx", &GameView::current_stage_idx);

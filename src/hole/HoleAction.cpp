@@ -4,12 +4,12 @@
 #include <cstdio>
 
 #include "hole/HoleCollision.h"
-#include "platform/anim.h"
+#include "platform/anim_animator.h"
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/types.h"
 #include "platform/ui_graphic.h"
-#include "ui/LabelText.h"
+#include "game/LabelText.h"
 
 ZL_REGISTER(HoleAction) {
   t.Field("move_speed_", &HoleAction::move_speed_);
