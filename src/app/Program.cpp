@@ -10,6 +10,7 @@
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pointer_script.h"
@@ -58,6 +59,14 @@ std::string SummaryText() {
     for (const auto& r : s["roots"])
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
           << ", mode \"" << r.value("mode", "") << "\"\n";
+  if (s.contains("sound")) {
+    const nlohmann::json& sound = s["sound"];
+    int effects = 0;
+    if (sound.contains("effects"))
+      for (const auto& count : sound["effects"]) effects += count.get<int>();
+    std::string music = sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
+    out << "  sound: " << effects << " effects played, music " << music << "\n";
+  }
   return out.str();
 }
 
@@ -158,6 +167,8 @@ int RunProgram(const std::vector<std::string>& args) {
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
 
+  // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
+  zl::AudioDevice audio(zl::AudioMixer::Main());
   zl::Engine engine;
   engine.SetScreen(1080, 1920);
   if (script) engine.SetPointerSource(script.get());
