@@ -9,6 +9,7 @@
 #include "app/App.h"
 #include "app/Startup.h"
 #include "game/PartRoot.h"
+#include "map/CoursePreview.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
 #include "platform/engine.h"
@@ -59,6 +60,11 @@ std::string SummaryText() {
     for (const auto& r : s["roots"])
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
           << ", mode \"" << r.value("mode", "") << "\"\n";
+  if (s.contains("course")) {
+    const auto& c = s["course"];
+    out << "  course " << c.value("sheet", "?") << ": " << c.value("objects", nlohmann::json::array()).size()
+        << " objects, path length " << c.value("path_length", 0.0) << "\n";
+  }
   if (s.contains("sound")) {
     const nlohmann::json& sound = s["sound"];
     int effects = 0;
@@ -84,6 +90,7 @@ std::string ProgramUsage() {
          ")\n"
          "  --assets DIR        look for packaged assets in DIR first\n"
          "  --quiet             no information lines on stderr\n"
+         "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
          "  --help              this text\n";
 }
 
@@ -122,12 +129,14 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       if (!value(o.data_dir)) return std::nullopt;
     } else if (a == "--assets") {
       if (!value(o.assets)) return std::nullopt;
+    } else if (a == "--course") {
+      if (!value(o.course)) return std::nullopt;
     } else {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;
     }
   }
-  if (o.headless && o.seconds < 0 && !o.help) {
+  if (o.headless && o.seconds < 0 && !o.help && o.course.empty()) {
     error = "--headless needs --seconds S";
     return std::nullopt;
   }
@@ -172,9 +181,10 @@ int RunProgram(const std::vector<std::string>& args) {
   zl::Engine engine;
   engine.SetScreen(1080, 1920);
   if (script) engine.SetPointerSource(script.get());
-  std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve("scenes/Main.json") : std::filesystem::path(o.scene);
+  const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
+  std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {
-    std::cerr << "zestlow: the main scene scenes/Main.json is not in the assets\n";
+    std::cerr << "zestlow: the scene " << default_scene << " is not in the assets\n";
     return 2;
   }
   try {
@@ -184,7 +194,24 @@ int RunProgram(const std::vector<std::string>& args) {
     return 2;
   }
 
-  engine.RunFor(o.seconds);
+  double seconds = o.seconds;
+  if (!o.course.empty()) {
+    CoursePreview* preview = nullptr;
+    for (const auto& r : engine.roots())
+      if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
+    if (!preview) {
+      std::cerr << "zestlow: the scene " << scene.string() << " has no CoursePreview\n";
+      return 2;
+    }
+    preview->sheet = o.course;
+    if (!preview->Build()) {
+      std::cerr << "zestlow: " << preview->Error() << "\n";
+      return 2;
+    }
+    // Headless, by default the marker runs the course once (and a frame more).
+    if (seconds < 0) seconds = preview->PlaySeconds() + 0.1;
+  }
+  engine.RunFor(seconds);
 
   SummariseBoot(engine);
   std::cout << SummaryText();

@@ -16,6 +16,7 @@ struct ProgramOptions {
   std::string data_dir;  // where the persistent store lives
   std::string assets;    // another asset folder to search first
   bool quiet = false;    // no information lines on stderr
+  std::string course;    // show the course of this map sheet instead of the game
 };
 
 // Parses the command line; on a bad option returns nothing and sets `error`.

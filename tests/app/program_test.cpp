@@ -84,3 +84,30 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
   for (const char* opt : {"--headless", "--seconds", "--scene", "--script", "--summary", "--data-dir"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
+
+TEST(Program, CoursePreviewWritesEveryPackagedCourse) {
+  for (const char* sheet : {"course_01", "course_02", "course_03"}) {
+    testing_support::TempDir dir;
+    std::string summary = (dir.path / "summary.json").string();
+    Result r = RunZestlow(std::string("--headless --quiet --course ") + sheet + " --data-dir " + dir.path.string() +
+                          " --summary " + summary);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::ifstream in(summary);
+    nlohmann::json s = nlohmann::json::parse(in);
+    EXPECT_EQ(s["course"]["sheet"], sheet);
+    EXPECT_GT(s["course"]["path_length"].get<double>(), 0);
+    EXPECT_FALSE(s["course"]["objects"].empty());
+    EXPECT_TRUE(s["course"]["reached_goal"].get<bool>());
+    for (const auto& o : s["course"]["objects"]) {
+      EXPECT_TRUE(o["template"] == "Block" || o["template"] == "Strut") << o;
+      EXPECT_EQ(o["position"].size(), 3u);
+    }
+  }
+}
+
+TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
+  testing_support::TempDir dir;
+  Result r = RunZestlow("--headless --quiet --course nowhere --data-dir " + dir.path.string());
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
+}
