@@ -13,6 +13,7 @@
 #include "game/PlayReport.h"
 #include "map/CoursePreview.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pointer_script.h"
@@ -76,6 +77,14 @@ std::string SummaryText() {
     const auto& c = s["course"];
     out << "  course " << c.value("sheet", "?") << ": " << c.value("objects", nlohmann::json::array()).size()
         << " objects, path length " << c.value("path_length", 0.0) << "\n";
+  }
+  if (s.contains("sound")) {
+    const nlohmann::json& sound = s["sound"];
+    int effects = 0;
+    if (sound.contains("effects"))
+      for (const auto& count : sound["effects"]) effects += count.get<int>();
+    std::string music = sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
+    out << "  sound: " << effects << " effects played, music " << music << "\n";
   }
   return out.str();
 }
@@ -183,6 +192,8 @@ int RunProgram(const std::vector<std::string>& args) {
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
 
+  // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
+  zl::AudioDevice audio(zl::AudioMixer::Main());
   AutoPlayer bot;
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
