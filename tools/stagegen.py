@@ -242,7 +242,7 @@ def hole_template():
         node("ImgGaugeBack", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                                     {"type": "Image", "sprite": "ring", "color": [1, 1, 1, 0.35], "raycastTarget": False}]),
         node("ImgGauge", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                                {"type": "Image", "sprite": "ring", "color": "#FFD54F", "type": "Filled",
+                                {"type": "Image", "sprite": "ring", "color": "#FFD54F", "imageType": "Filled",
                                  "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0, "raycastTarget": False}]),
     ])
     # Flat on the floor in front of the hole, so that the hole's growth scales it evenly.
@@ -266,7 +266,7 @@ def hole_template():
         {"type": "HoleAction", "move_speed_": 4.0, "add_scale_": 0.6, "growth_speed_": 0.03,
          "evo_max_num_": 8, "evo_point_": 1},
         {"type": "Rigidbody", "mass": 1, "useGravity": False, "constraints": ["FreezePositionY", "FreezeRotation"]},
-        {"type": "Animator", "controller": "HoleTimer"},
+        {"type": "Animator", "controller": "EmergencyTime"},
     ], children=[
         scale,
         node("Bumper", pos=(0, -2, 0), comps=[box_collider((0.6, 0.6, 0.6))]),
@@ -391,7 +391,7 @@ def mower_template():
         part("Grip", "cylinder", "#212121", (0, 1.12, -1.4), (0.1, 0.5, 0.1), rot=(0, 0, 90)),
         node("CenterParts", children=[blades]),
     ])
-    template("LawnMower", node("Mower", pos=(0, 0, -14), comps=[
+    template("LawnMower", node("Mower", pos=(0, 0, -20.5), comps=[
         {"type": "PlayerAction", "move_speed_": 0.11},
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
     ], children=[body, node("AddMoneyObject", pos=(0, 1.6, 0))]))
@@ -446,11 +446,9 @@ def upgrade_button(name, x, title, color):
         node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -60)), label(title, 52)]),
         node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 10)), label("TIMER LVL.1", 44),
                                    {"type": "Animator", "controller": "GradeUp"}]),
-        node("PriceBack", comps=[rect((0.5, 0), (0.5, 0), (240, 90), (0, 70)), image([0, 0, 0, 0.25], "rounded")],
-             children=[
-                 node("Coin", comps=[rect((0, 0.5), (0, 0.5), (56, 56), (44, 0)), image("#FFC107", "circle")]),
-                 node("TMP_Money", comps=[rect((0, 0), (1, 0), (-70, 90), (30, 45)), label("100", 50, "#FFF59D")]),
-             ]),
+        node("PriceBack", comps=[rect((0.5, 0), (0.5, 0), (240, 90), (0, 70)), image([0, 0, 0, 0.25], "rounded")]),
+        node("Coin", comps=[rect((0.5, 0), (0.5, 0), (56, 56), (-78, 70)), image("#FFC107", "circle")]),
+        node("TMP_Money", comps=[rect((0.5, 0), (0.5, 0), (170, 90), (30, 70)), label("100", 50, "#FFF59D")]),
     ])
 
 
@@ -462,7 +460,7 @@ def hud(hole_view):
                               label("<color=#FFEB3B>TIME UP!</color>", 150)]),
         node("EnergyBarBack", comps=[rect((0.5, 1), (0.5, 1), (860, 110), (0, -170)), image([0.1, 0.12, 0.2, 0.75], "rounded"),
                                      {"type": "Animator", "controller": "EnergyBar"}], children=[
-            node("EnergyBar", comps=[rect((0, 0), (1, 1), (-24, -24)), image("#00FF00", "rounded", type="Filled",
+            node("EnergyBar", comps=[rect((0, 0), (1, 1), (-24, -24)), image("#00FF00", "rounded", imageType="Filled",
                                                                                fillMethod="Horizontal", fillOrigin=0,
                                                                                fillAmount=0, raycastTarget=False)]),
             node("Bolt", comps=[rect((0, 0.5), (0, 0.5), (110, 110), (-40, 0)), image("#FFD54F", "circle", raycastTarget=False)],
@@ -531,6 +529,7 @@ def main_scene():
     scene = {"nodes": [
         node("Startup", comps=[{"type": "Startup", "app_": "/App"}]),
         node("SystemCore", comps=[{"type": "GlobalObject"}], children=[node("MapData", comps=[{"type": "MapData"}])]),
+        node("EventSystem", comps=[{"type": "EventSystem"}]),
         node("Sound", comps=[
             {"type": "GameBGM", "bgm": "sounds/bgm_loop.wav", "max_bgm_vol": 0.45},
             {"type": "GameSE", "se_list": [

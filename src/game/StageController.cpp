@@ -11,6 +11,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/store.h"
+#include "platform/scene_data.h"
 #include "platform/types.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
@@ -239,10 +240,11 @@ void StageController::NotePartStart() {
 }
 
 void StageController::NotePartEnd() {
+  // Levels as stored: the shop raises them on the Hole stage's controller only.
   PlayReport::PartEnded(PlayReport::Part{
       game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
-      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_, timer_level_, size_level_,
-      speed_level_});
+      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
+      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1)});
 }
 
 void StageController::OnPhysicsStep() {

@@ -59,6 +59,7 @@ class StageController : public zl::Component {
   float getEnergy_() const { return getEnergy; }
   float remaining_energy() const { return remaining_energy_; }
   float max_energy() const { return max_energy_; }
+  float subtruct_energy() const { return subtruct_energy_; }
   zl::Node* hole_clone() const { return hole_clone_.get(); }
   zl::Node* player_clone() const { return player_clone_.get(); }
   zl::Node* fall_obj() const { return fall_obj_.get(); }

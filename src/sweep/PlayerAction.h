@@ -4,6 +4,7 @@
 // direction; its blades spin one turn per second of play.
 #include <functional>
 
+#include "platform/callback.h"
 #include "platform/component.h"
 #include "platform/math.h"
 #include "platform/object.h"
