@@ -7,23 +7,13 @@
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "support/fake_pointer.h"
+#include "support/test_stepper.h"
 #include "support/world.h"
 
 using testing_support::FakePointer;
 using testing_support::World;
 
 namespace {
-// Runs the hole's step every physics step, as the Hole stage's controller does.
-class TestHoleDriver : public zl::Component {
-  ZL_COMPONENT(TestHoleDriver)
- public:
-  zl::Ref<HoleAction> hole;
-  void OnPhysicsStep() override {
-    if (hole) hole->SelfUpdate();
-  }
-};
-ZL_REGISTER(TestHoleDriver) {}
-
 struct HoleTest : ::testing::Test {
   World world;
   FakePointer pointer;
@@ -38,7 +28,7 @@ struct HoleTest : ::testing::Test {
     hole->Init();
     hole->SetCallBack([this](float g) { growth.push_back(g); });
     hole->SetCallBackEraseUpgrade([this] { ++erased; });
-    zl::Node::Create("Driver")->AddComponent<TestHoleDriver>()->hole = hole;
+    zl::Node::Create("Driver")->AddComponent<TestStepper>()->step = [this] { hole->SelfUpdate(); };
   }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) world.engine.Frame(0.02f);

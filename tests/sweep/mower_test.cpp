@@ -4,6 +4,7 @@
 
 #include "platform/physics.h"
 #include "support/fake_pointer.h"
+#include "support/test_stepper.h"
 #include "support/world.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
@@ -12,16 +13,6 @@ using testing_support::FakePointer;
 using testing_support::World;
 
 namespace {
-class TestMowerDriver : public zl::Component {
-  ZL_COMPONENT(TestMowerDriver)
- public:
-  zl::Ref<PlayerAction> mower;
-  void OnPhysicsStep() override {
-    if (mower) mower->SelfUpdate();
-  }
-};
-ZL_REGISTER(TestMowerDriver) {}
-
 struct MowerTest : ::testing::Test {
   World world;
   FakePointer pointer;
@@ -35,7 +26,7 @@ struct MowerTest : ::testing::Test {
     mower = node->GetComponent<PlayerAction>();
     mower->Init();
     speed = mower->move_speed();
-    zl::Node::Create("Driver")->AddComponent<TestMowerDriver>()->mower = mower;
+    zl::Node::Create("Driver")->AddComponent<TestStepper>()->step = [this] { mower->SelfUpdate(); };
   }
   void Step(int n = 1) {
     for (int i = 0; i < n; ++i) world.engine.Frame(0.02f);
