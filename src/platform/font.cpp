@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/assets.h"
@@ -138,113 +137,6 @@ const GlyphInfo& Font::Glyph(char32_t c) {
   return glyphs_.emplace(c, g).first->second;
 }
 
-// ---- Rich text ----
-
-namespace {
-
-bool ParseHexColor(std::string_view s, Color& out) {
-  if (s.empty() || s[0] != '#' || (s.size() != 7 && s.size() != 9)) return false;
-  unsigned v[4] = {0, 0, 0, 255};
-  for (size_t k = 0; k < (s.size() - 1) / 2; ++k) {
-    unsigned byte = 0;
-    for (size_t d = 0; d < 2; ++d) {
-      char ch = s[1 + k * 2 + d];
-      int digit = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-                  : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
-      if (digit < 0) return false;
-      byte = byte * 16 + static_cast<unsigned>(digit);
-    }
-    v[k] = byte;
-  }
-  out = {v[0] / 255.0f, v[1] / 255.0f, v[2] / 255.0f, v[3] / 255.0f};
-  return true;
-}
-
-bool ParseColorValue(std::string_view s, Color& out) {
-  if (s.size() >= 2 && (s.front() == '"' || s.front() == '\'') && s.back() == s.front()) s = s.substr(1, s.size() - 2);
-  if (ParseHexColor(s, out)) return true;
-  struct Named {
-    const char* name;
-    Color color;
-  };
-  static const Named kNames[] = {
-      {"black", {0, 0, 0}},          {"white", {1, 1, 1}},        {"red", {1, 0, 0}},
-      {"green", {0, 0.5f, 0}},       {"lime", {0, 1, 0}},         {"blue", {0, 0, 1}},
-      {"yellow", {1, 0.92f, 0.016f}}, {"orange", {1, 0.65f, 0}},  {"cyan", {0, 1, 1}},
-      {"aqua", {0, 1, 1}},           {"magenta", {1, 0, 1}},      {"grey", {0.5f, 0.5f, 0.5f}},
-      {"gray", {0.5f, 0.5f, 0.5f}},  {"purple", {0.5f, 0, 0.5f}}, {"brown", {0.65f, 0.16f, 0.16f}},
-  };
-  for (const auto& n : kNames)
-    if (s == n.name) {
-      out = n.color;
-      return true;
-    }
-  return false;
-}
-
-bool ParseSize(std::string_view s, float& out) {
-  if (s.empty() || s.size() > 15) return false;
-  std::string text(s);
-  char* end = nullptr;
-  float v = std::strtof(text.c_str(), &end);
-  if (end != text.c_str() + text.size() || !(v > 0) || v > 1000) return false;
-  out = v;
-  return true;
-}
-
-}  // namespace
-
-std::vector<TextRun> ParseRichText(std::string_view text, const TextStyle& base) {
-  std::vector<TextRun> runs;
-  std::vector<Color> colors;
-  std::vector<float> sizes;
-  int bold = 0, italic = 0;
-  std::string pending;
-  auto current = [&] {
-    TextStyle s = base;
-    if (!colors.empty()) s.color = colors.back();
-    if (!sizes.empty()) s.size = sizes.back();
-    s.bold = base.bold || bold > 0;
-    s.italic = base.italic || italic > 0;
-    return s;
-  };
-  auto flush = [&] {
-    if (pending.empty()) return;
-    runs.push_back(TextRun{DecodeUtf8(pending), current()});
-    pending.clear();
-  };
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '<') {
-      size_t close = text.find('>', i + 1);
-      if (close != std::string_view::npos) {
-        std::string_view tag = text.substr(i + 1, close - i - 1);
-        bool handled = true;
-        Color c;
-        float size = 0;
-        // Changes of style end the run so far before they take effect.
-        if (tag == "b") flush(), ++bold;
-        else if (tag == "/b" && bold > 0) flush(), --bold;
-        else if (tag == "i") flush(), ++italic;
-        else if (tag == "/i" && italic > 0) flush(), --italic;
-        else if (tag.substr(0, 6) == "color=" && ParseColorValue(tag.substr(6), c)) flush(), colors.push_back(c);
-        else if (tag == "/color" && !colors.empty()) flush(), colors.pop_back();
-        else if (tag.substr(0, 5) == "size=" && ParseSize(tag.substr(5), size)) flush(), sizes.push_back(size);
-        else if (tag == "/size" && !sizes.empty()) flush(), sizes.pop_back();
-        else handled = false;
-        if (handled) {
-          i = close + 1;
-          continue;
-        }
-      }
-    }
-    pending.push_back(text[i]);
-    ++i;
-  }
-  flush();
-  return runs;
-}
-
 // ---- Layout ----
 
 namespace {
@@ -266,7 +158,7 @@ struct Line {
 
 }  // namespace
 
-TextLayout LayoutText(Font& font, const std::vector<TextRun>& runs, const TextLayoutOptions& o) {
+TextLayout LayoutText(Font& font, const std::vector<TextSpan>& runs, const TextLayoutOptions& o) {
   TextLayout out;
   std::vector<Item> items;
   for (size_t r = 0; r < runs.size(); ++r)

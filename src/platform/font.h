@@ -73,15 +73,11 @@ struct TextStyle {
   bool italic = false;
 };
 
-struct TextRun {
+// A stretch of text in one style; a label's text is one or more of them.
+struct TextSpan {
   std::u32string text;
   TextStyle style;
 };
-
-// Splits a label's text at rich-text tags: <b>, <i>, <color=#RRGGBB[AA]> or <color=name>,
-// <size=N>, each closed by its </...>. A tag that is not one of these (or is malformed)
-// stays as literal text.
-std::vector<TextRun> ParseRichText(std::string_view text, const TextStyle& base);
 
 enum class TextAlign { Left, Center, Right };
 enum class TextVAlign { Top, Middle, Bottom };
@@ -106,6 +102,6 @@ struct TextLayout {
   float width = 0, height = 0;  // of the laid-out text block
 };
 
-TextLayout LayoutText(Font& font, const std::vector<TextRun>& runs, const TextLayoutOptions& options);
+TextLayout LayoutText(Font& font, const std::vector<TextSpan>& spans, const TextLayoutOptions& options);
 
 }  // namespace zl

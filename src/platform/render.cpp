@@ -606,9 +606,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   glDisable(GL_SCISSOR_TEST);
 }
 
-Image Renderer::ReadPixels() {
+Bitmap Renderer::ReadPixels() {
   Impl& r = *impl_;
-  Image img(r.width, r.height);
+  Bitmap img(r.width, r.height);
   if (img.empty()) return img;
   std::vector<uint8_t> rows(img.rgba.size());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);

@@ -15,7 +15,7 @@
 
 #include "platform/component.h"
 #include "platform/engine.h"
-#include "platform/image.h"
+#include "platform/bitmap.h"
 #include "platform/math.h"
 
 namespace zl {
@@ -52,7 +52,7 @@ class Renderer : public EngineSystem {
   // Draws the running scene into the frame.
   void Render();
   // The last frame, top row first.
-  Image ReadPixels();
+  Bitmap ReadPixels();
   // Shows the last frame in the window's drawable, scaled to fit with bars around it when
   // the shapes differ; the caller swaps the window afterwards.
   void PresentToWindow();

@@ -14,6 +14,16 @@ std::shared_ptr<Font> GameFont() {
   return f;
 }
 
+std::vector<TextSpan> Spans(std::initializer_list<std::pair<const char*, float>> parts) {
+  std::vector<TextSpan> out;
+  for (const auto& [text, size] : parts) {
+    TextSpan s{DecodeUtf8(text), {}};
+    s.style.size = size;
+    out.push_back(s);
+  }
+  return out;
+}
+
 TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
   struct Case {
     std::string in;
@@ -61,54 +71,10 @@ TEST(FontTest, MissingFileIsReportedNotACrash) {
   EXPECT_NE(error.find("not a TrueType font"), std::string::npos);
 }
 
-TEST(RichTextTest, SplitsRunsAtTags) {
-  TextStyle base;
-  base.color = Color::White();
-  base.size = 40;
-  auto runs = ParseRichText("Get <color=#FF8000>100</color> coins <b>now</b> <size=20>small <b>bold</b></size>", base);
-  ASSERT_EQ(runs.size(), 7u);
-  EXPECT_EQ(runs[0].text, U"Get ");
-  EXPECT_EQ(runs[1].text, U"100");
-  EXPECT_EQ(runs[1].style.color, (Color{1, 128 / 255.0f, 0, 1}));
-  EXPECT_EQ(runs[2].style.color, Color::White());
-  EXPECT_TRUE(runs[3].style.bold);
-  EXPECT_EQ(runs[3].text, U"now");
-  EXPECT_FALSE(runs[4].style.bold);
-  EXPECT_EQ(runs[5].style.size, 20);
-  EXPECT_EQ(runs[6].text, U"bold");
-  EXPECT_TRUE(runs[6].style.bold);
-  EXPECT_EQ(runs[6].style.size, 20);
-}
-
-TEST(RichTextTest, KeepsUnknownOrMalformedTagsAsText) {
-  TextStyle base;
-  struct Case {
-    const char* in;
-    const char32_t* out;
-  } cases[] = {
-      {"a<x>b", U"a<x>b"},
-      {"<color=#GG0000>x</color>", U"<color=#GG0000>x</color>"},
-      {"<size=-3>x", U"<size=-3>x"},
-      {"</b>x", U"</b>x"},  // closing what was never opened
-      {"1 < 2", U"1 < 2"},
-      {"<color=red>x", U"x"},
-  };
-  for (const auto& c : cases) {
-    auto runs = ParseRichText(c.in, base);
-    std::u32string all;
-    for (const auto& r : runs) all += r.text;
-    EXPECT_EQ(all, c.out) << c.in;
-  }
-  EXPECT_EQ(ParseRichText("<color=red>x", base)[0].style.color, Color::Red());
-  EXPECT_EQ(ParseRichText("<color=#00FF0080>x", base)[0].style.color, (Color{0, 1, 0, 128 / 255.0f}));
-}
-
 TEST(TextLayoutTest, AlignsInsideTheRectangle) {
   auto font = GameFont();
   ASSERT_NE(font, nullptr);
-  TextStyle style;
-  style.size = 40;
-  auto runs = ParseRichText("Coin", style);
+  auto runs = Spans({{"Coin", 40}});
   struct Case {
     TextAlign align;
     TextVAlign valign;
@@ -143,12 +109,10 @@ TEST(TextLayoutTest, AlignsInsideTheRectangle) {
 TEST(TextLayoutTest, WrapsAtSpacesAndBetweenJapaneseCharacters) {
   auto font = GameFont();
   ASSERT_NE(font, nullptr);
-  TextStyle style;
-  style.size = 40;
   TextLayoutOptions o;
   o.width = 200;
   o.height = 400;
-  TextLayout l = LayoutText(*font, ParseRichText("Hole Sweep Shop", style), o);
+  TextLayout l = LayoutText(*font, Spans({{"Hole Sweep Shop", 40}}), o);
   EXPECT_EQ(l.lines, 3);
   EXPECT_LE(l.width, 200.5f);
   // Each word starts a line at the left edge.
@@ -156,32 +120,29 @@ TEST(TextLayoutTest, WrapsAtSpacesAndBetweenJapaneseCharacters) {
   for (const auto& g : l.glyphs) line_starts += g.quad.x < 8;
   EXPECT_EQ(line_starts, 3);
 
-  TextLayout jp = LayoutText(*font, ParseRichText("デバッグメニューを表示中です", style), o);
+  TextLayout jp = LayoutText(*font, Spans({{"デバッグメニューを表示中です", 40}}), o);
   EXPECT_GE(jp.lines, 3);
   EXPECT_LE(jp.width, 200.5f);
   EXPECT_EQ(jp.glyphs.size(), 14u);
 
   o.wrap = false;
-  TextLayout one = LayoutText(*font, ParseRichText("Hole Sweep Shop", style), o);
+  TextLayout one = LayoutText(*font, Spans({{"Hole Sweep Shop", 40}}), o);
   EXPECT_EQ(one.lines, 1);
   EXPECT_GT(one.width, 200);
-  TextLayout explicit_lines = LayoutText(*font, ParseRichText("A\n\nB", style), o);
+  TextLayout explicit_lines = LayoutText(*font, Spans({{"A\n\nB", 40}}), o);
   EXPECT_EQ(explicit_lines.lines, 3);
 }
 
 TEST(TextLayoutTest, SizeScalesTheGlyphs) {
   auto font = GameFont();
   ASSERT_NE(font, nullptr);
-  TextStyle style;
   TextLayoutOptions o;
   o.width = 2000;
   o.height = 400;
-  style.size = 20;
-  float small = LayoutText(*font, ParseRichText("Energy", style), o).width;
-  style.size = 60;
-  float big = LayoutText(*font, ParseRichText("Energy", style), o).width;
+  float small = LayoutText(*font, Spans({{"Energy", 20}}), o).width;
+  float big = LayoutText(*font, Spans({{"Energy", 60}}), o).width;
   EXPECT_NEAR(big / small, 3.0f, 0.05f);
-  TextLayout mixed = LayoutText(*font, ParseRichText("a<size=120>b</size>", style), o);
+  TextLayout mixed = LayoutText(*font, Spans({{"a", 60}, {"b", 120}}), o);
   EXPECT_GT(mixed.glyphs[1].quad.height, mixed.glyphs[0].quad.height * 1.5f);
 }
 

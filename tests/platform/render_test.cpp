@@ -45,7 +45,7 @@ struct RenderTest : ::testing::Test {
     r->unlit = unlit;
     return r;
   }
-  Image Draw() {
+  Bitmap Draw() {
     engine.Frame(1.0f / 60);
     return renderer->ReadPixels();
   }
@@ -62,7 +62,7 @@ TEST_F(RenderTest, CameraClearsToItsBackgroundAndSeesAlongItsForward) {
   AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);     // straight ahead
   AddMesh("box", {2, 0, 8}, {1, 1, 1}, Color::Green(), true);    // ahead, to the right
   AddMesh("box", {0, 0, -5}, {9, 9, 1}, Color::White(), true);   // behind: never seen
-  Image img = Draw();
+  Bitmap img = Draw();
   ASSERT_EQ(img.width, 80);
   ASSERT_EQ(img.height, 120);
   ExpectNear(img.At(40, 60), Color::Red(), 0.01f, "centre");
@@ -76,7 +76,7 @@ TEST_F(RenderTest, LightingShadesFacesAndUnlitKeepsItsColour) {
   AddCamera({0, 4, -4}, {45, 0, 0});
   AddMesh("box", {-1.2f, 0, 0}, {2, 2, 2}, Color::White());
   AddMesh("box", {1.2f, 0, 0}, {2, 2, 2}, Color::White(), true);
-  Image img = Draw();
+  Bitmap img = Draw();
   // The lit box's top (facing the sun) is brighter than its front face, and no face is
   // as bright as the unlit one.
   Color top = img.Average(Rect(16, 64, 8, 6)), front = img.Average(Rect(16, 38, 8, 6));
@@ -89,7 +89,7 @@ TEST_F(RenderTest, HoleDiscLooksLikeADarkOpeningInTheFloor) {
   AddCamera({0, 10, 0}, {90, 0, 0});
   AddMesh("plane", {0, 0, 0}, {20, 1, 20}, {0.5f, 0.8f, 0.5f});
   AddMesh("disc", {0, 0.01f, 0}, {4, 1, 4}, Color::Black(), true);
-  Image img = Draw();
+  Bitmap img = Draw();
   ExpectNear(img.At(40, 60), Color::Black(), 0.01f, "inside the hole");
   Color floor = img.At(40, 110);
   EXPECT_GT(floor.g, 0.4f);
@@ -106,7 +106,7 @@ TEST_F(RenderTest, ViewportRectanglesAndDepthOrder) {
   top->depth = 5;
   right->depth = 1;
   // Drawn last despite coming first in the scene: a higher depth.
-  Image img = Draw();
+  Bitmap img = Draw();
   ExpectNear(img.At(10, 10), Color::Red(), 0.01f, "left");
   ExpectNear(img.At(70, 10), Color(0, 0, 1), 0.01f, "right");
   ExpectNear(img.At(10, 110), Color::Green(), 0.01f, "top band over the left");
@@ -123,7 +123,7 @@ TEST_F(RenderTest, DisabledCameraAndInactiveNodesDrawNothing) {
   hidden->node()->SetActive(false);
   MeshRenderer* disabled = AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::White(), true);
   disabled->SetEnabled(false);
-  Image img = Draw();
+  Bitmap img = Draw();
   ExpectNear(img.At(40, 60), Color(0, 0, 1), 0.01f, "nothing in front");
 }
 
@@ -132,7 +132,7 @@ TEST_F(RenderTest, OrthographicSizeIsHalfTheVisibleHeight) {
   cam->orthographic = true;
   cam->orthographicSize = 4;  // 8 units over 120 pixels
   AddMesh("box", {0, 0, 0}, {4, 4, 1}, Color::White(), true);  // half the height: 60 pixels
-  Image img = Draw();
+  Bitmap img = Draw();
   int rows = 0;
   for (int y = 0; y < img.height; ++y) rows += img.At(40, y).r > 0.5f;
   EXPECT_NEAR(rows, 60, 1);
@@ -147,7 +147,7 @@ TEST_F(RenderTest, ManyCopiesOfOneMeshAreDrawnInAFewBatches) {
   for (int x = -25; x < 25; ++x)
     for (int z = -40; z < 40; ++z) AddMesh("box", {x * 0.8f, 0, z * 0.8f}, {0.7f, 0.3f, 0.7f}, Color::Green(), false, field);
   AddMesh("box", {0, 0, 200}, {1, 1, 1}, Color::Green(), false, field);  // out of sight: culled
-  Image img = Draw();
+  Bitmap img = Draw();
   EXPECT_EQ(renderer->stats().instances, 4000);
   EXPECT_LE(renderer->stats().batches, 2);  // shadow pass and colour pass
   int green = 0, samples = 0;
@@ -165,12 +165,12 @@ TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
   Node* n = Node::Create("Strip");
   n->AddComponent<MeshFilter>()->mesh = mesh;
   n->AddComponent<MeshRenderer>()->unlit = true;
-  Image before = Draw();
+  Bitmap before = Draw();
   EXPECT_GT(before.At(30, 60).r, 0.9f);
   EXPECT_LT(before.At(50, 60).r, 0.1f);
   for (Vec3& v : mesh->vertices) v.x += 1;  // now right of centre
   ++mesh->version;
-  Image after = Draw();
+  Bitmap after = Draw();
   EXPECT_LT(after.At(30, 60).r, 0.1f);
   EXPECT_GT(after.At(50, 60).r, 0.9f);
 }
@@ -185,7 +185,7 @@ TEST_F(RenderTest, MeshWithIndicesPastItsVerticesIsReportedNotDrawnFromGarbage) 
   Node* n = Node::Create("Broken");
   n->AddComponent<MeshFilter>()->mesh = mesh;
   n->AddComponent<MeshRenderer>()->unlit = true;
-  Image img = Draw();
+  Bitmap img = Draw();
   EXPECT_TRUE(log.Contains("mesh \"broken\""));
   EXPECT_GT(img.At(30, 70).r, 0.9f);  // the good triangle is still there
 }
@@ -193,7 +193,7 @@ TEST_F(RenderTest, MeshWithIndicesPastItsVerticesIsReportedNotDrawnFromGarbage) 
 TEST_F(RenderTest, HalfTransparentColourBlendsWithWhatIsBehind) {
   AddCamera({0, 0, 0}, {0, 0, 0}, Color::White());
   AddMesh("box", {0, 0, 5}, {2, 2, 1}, {1, 0, 0, 0.5f}, true);
-  Image img = Draw();
+  Bitmap img = Draw();
   ExpectNear(img.At(40, 60), Color{1, 0.5f, 0.5f}, 0.02f, "pink");
 }
 
@@ -204,7 +204,7 @@ TEST_F(RenderTest, ShadowFallsOnTheFloorAwayFromTheSun) {
   sun->AddComponent<Light>()->shadowStrength = 1;
   AddMesh("plane", {0, 0, 0}, {30, 1, 30}, Color::White());
   AddMesh("box", {0, 2, 0}, {2, 0.2f, 2}, {1, 0, 0});  // a table top, its shadow 2 units further on z
-  Image img = Draw();
+  Bitmap img = Draw();
   float px_per_unit = 120 / (2 * 12 * std::tan(30 * kDeg2Rad));
   int shadow_y = 60 + static_cast<int>(2.3f * px_per_unit);
   Color shadowed = img.Average(Rect(37, shadow_y - 2, 6, 4));
@@ -216,7 +216,7 @@ TEST_F(RenderTest, ShadowFallsOnTheFloorAwayFromTheSun) {
 
 TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
   AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0.5f, 0});
-  Image img = Draw();
+  Bitmap img = Draw();
   auto file = std::filesystem::temp_directory_path() / "zl_render_test_shot.png";
   std::string error;
   ASSERT_TRUE(WritePng(img, file, &error)) << error;
@@ -229,7 +229,7 @@ TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
   EXPECT_NEAR(data[1], 128, 1);
   stbi_image_free(data);
   std::filesystem::remove(file);
-  EXPECT_FALSE(WritePng(Image(), file, &error));
+  EXPECT_FALSE(WritePng(Bitmap(), file, &error));
   EXPECT_FALSE(WritePng(img, "/nonexistent-dir/x.png", &error));
   EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 }

@@ -1,4 +1,4 @@
-#include "platform/image.h"
+#include "platform/bitmap.h"
 
 #include <stb/stb_image_write.h>
 
@@ -6,13 +6,13 @@
 
 namespace zl {
 
-Color Image::At(int x, int y) const {
+Color Bitmap::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return Color::Clear();
   const uint8_t* p = &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
-Color Image::Average(Rect r) const {
+Color Bitmap::Average(Rect r) const {
   int x0 = std::max(0, static_cast<int>(r.x)), y0 = std::max(0, static_cast<int>(r.y));
   int x1 = std::min(width, static_cast<int>(r.xMax())), y1 = std::min(height, static_cast<int>(r.yMax()));
   double sum[4] = {0, 0, 0, 0};
@@ -28,9 +28,9 @@ Color Image::Average(Rect r) const {
           static_cast<float>(sum[3] / n)};
 }
 
-Image Image::Downscaled(int factor) const {
+Bitmap Bitmap::Downscaled(int factor) const {
   if (factor <= 1) return *this;
-  Image out(width / factor, height / factor);
+  Bitmap out(width / factor, height / factor);
   for (int y = 0; y < out.height; ++y)
     for (int x = 0; x < out.width; ++x)
       for (int c = 0; c < 4; ++c) {
@@ -43,7 +43,7 @@ Image Image::Downscaled(int factor) const {
   return out;
 }
 
-bool WritePng(const Image& image, const std::filesystem::path& file, std::string* error) {
+bool WritePng(const Bitmap& image, const std::filesystem::path& file, std::string* error) {
   if (image.empty()) {
     if (error) *error = "the image is empty";
     return false;
