@@ -396,6 +396,7 @@ void Renderer::Impl::Gather(const Node& n) {
 void Renderer::Render() {
   Impl& r = *impl_;
   Engine& engine = Engine::Current();
+  if (r.window) r.window->MakeCurrent();
   int w = std::max(1, engine.screenWidth()), h = std::max(1, engine.screenHeight());
   ++r.frame;
   r.stats = {};

@@ -10,6 +10,14 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
     throw WindowError(std::string("cannot start SDL's video: ") + SDL_GetError() +
                       (options.offscreen ? "" : " (without a display, run with --headless or under xvfb-run)"));
   }
+  // Without a display SDL quietly falls back to its offscreen driver; a window that nobody
+  // can see is a mistake unless the offscreen driver was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (!options.offscreen && driver && std::string(driver) == "offscreen" && !(asked && std::string(asked) == "offscreen")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw WindowError("there is no display to open the game window on (run with --headless, or under xvfb-run)");
+  }
   std::shared_ptr<GlWindow> w(new GlWindow());
   w->offscreen_ = options.offscreen;
 #ifdef ZL_GLES
@@ -61,10 +69,7 @@ void GlWindow::SetSize(int width, int height) { SDL_SetWindowSize(window_, width
 
 // ---- Mouse ----
 
-void MousePointer::HandleEvent(const SDL_Event& e, float scale, int drawable_height) {
-  auto to_pixels = [&](int x, int y) {
-    return Vec2{static_cast<float>(x) * scale, static_cast<float>(drawable_height) - static_cast<float>(y) * scale};
-  };
+void MousePointer::HandleEvent(const SDL_Event& e, const std::function<Vec2(int, int)>& to_pixels) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
       OnMove(to_pixels(e.motion.x, e.motion.y));

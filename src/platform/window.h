@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,9 +62,9 @@ class GlWindow {
 // two frames still reach the game: the button reads as held for that one frame.
 class MousePointer : public PointerSource {
  public:
-  // Positions are in drawable pixels from the bottom left; `drawable_height` and the window's
-  // pixel scale convert SDL's top-left window coordinates.
-  void HandleEvent(const SDL_Event& event, float pixel_scale, int drawable_height);
+  // `to_screen` maps SDL's window coordinates (from the top left) to screen pixels (from
+  // the bottom left); other events than the mouse's are ignored.
+  void HandleEvent(const SDL_Event& event, const std::function<Vec2(int x, int y)>& to_screen);
   void OnButton(bool down);
   void OnMove(Vec2 position_from_bottom_left);
   void BeginFrame();
