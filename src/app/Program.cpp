@@ -12,6 +12,7 @@
 #include "game/PartRoot.h"
 #include "map/CoursePreview.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pointer_script.h"
@@ -65,6 +66,14 @@ std::string SummaryText() {
     const auto& c = s["course"];
     out << "  course " << c.value("sheet", "?") << ": " << c.value("objects", nlohmann::json::array()).size()
         << " objects, path length " << c.value("path_length", 0.0) << "\n";
+  }
+  if (s.contains("sound")) {
+    const nlohmann::json& sound = s["sound"];
+    int effects = 0;
+    if (sound.contains("effects"))
+      for (const auto& count : sound["effects"]) effects += count.get<int>();
+    std::string music = sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
+    out << "  sound: " << effects << " effects played, music " << music << "\n";
   }
   return out.str();
 }
@@ -191,6 +200,8 @@ int RunProgram(const std::vector<std::string>& args) {
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
 
+  // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
+  zl::AudioDevice audio(zl::AudioMixer::Main());
   zl::Engine engine;
   if (o.headless) {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
