@@ -488,7 +488,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   Quat rot = cn.rotation();
   Mat4 view = Mat4::TRS(eye, rot, Vec3::One()).InverseAffine();
   Mat4 proj = cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, cam.nearClip, cam.farClip)
-                               : Mat4::Perspective(cam.fieldOfView, aspect, cam.nearClip, cam.farClip);
+                               : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, cam.nearClip, cam.farClip);
   Mat4 view_proj = proj * view;
 
   // ---- Shadow map: a light-space box around the part of the view near the camera ----
@@ -502,7 +502,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   Vec3 fwd = rot * Vec3::Forward(), up = rot * Vec3::Up(), right = rot * Vec3::Right();
   std::vector<Vec3> corners;
   for (float d : {cam.nearClip, std::max(cam.nearClip, shadow_distance)}) {
-    float hh = cam.orthographic ? cam.orthographicSize : d * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
+    float hh = cam.orthographic ? cam.orthographicSize : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
     float hw = hh * aspect;
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) corners.push_back(eye + fwd * d + right * (hw * sx) + up * (hh * sy));
