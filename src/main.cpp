@@ -1,2 +1,6 @@
-#include <cstdio>
-int main() { std::puts("zestlow"); return 0; }
+#include <string>
+#include <vector>
+
+#include "app/Program.h"
+
+int main(int argc, char** argv) { return RunProgram(std::vector<std::string>(argv + 1, argv + argc)); }

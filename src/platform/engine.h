@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/component.h"
 #include "platform/math.h"
 #include "platform/node.h"
 #include "platform/object.h"

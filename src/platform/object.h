@@ -33,20 +33,25 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* p) : h_(p ? static_cast<const Object*>(p)->handle() : nullptr) {}
+  Ref(T* p) : ptr_(p), h_(p ? static_cast<const Object*>(p)->handle() : nullptr) {}
   template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
   Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
 
-  T* get() const { return h_ && h_->ptr ? static_cast<T*>(h_->ptr) : nullptr; }
+  // Works on an incomplete T, so headers can hold references to classes they only declare.
+  T* get() const { return h_ && h_->ptr ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
   T& operator*() const { return *get(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(const T* p) const { return get() == p; }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
-  void reset() { h_.reset(); }
+  void reset() {
+    h_.reset();
+    ptr_ = nullptr;
+  }
 
  private:
+  T* ptr_ = nullptr;
   std::shared_ptr<Object::Handle> h_;
 };
 

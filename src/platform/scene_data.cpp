@@ -264,6 +264,14 @@ struct Builder {
     }
     for (auto it = entry.begin(); it != entry.end(); ++it) {
       if (it.key() == "type") continue;
+      if (it.key() == "enabled") {  // every component can start disabled
+        LoadContext fctx = ctx;
+        fctx.field = "enabled";
+        bool enabled = true;
+        FieldCodec<bool>::Read(it.value(), enabled, fctx);
+        target->SetEnabled(enabled);
+        continue;
+      }
       LoadContext fctx = ctx;
       fctx.field = it.key();
       const FieldInfo* f = info->FindField(it.key());

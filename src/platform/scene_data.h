@@ -7,7 +7,8 @@
 //   {"name": "Hole",                         required
 //    "tag": "FallObject", "active": true,     optional
 //    "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],   local
-//    "components": [{"type": "HoleAction", "move_speed_": 6, ...}, ...],
+//    "components": [{"type": "HoleAction", "move_speed_": 6, ...}, ...],   "enabled": false
+//                                            on a component starts it disabled
 //    "children": [NODE, ...],
 //    "template": "Battery"}                  optional: the node is a copy of that template;
 //                                            the other keys override or extend the copy

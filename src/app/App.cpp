@@ -1,0 +1,104 @@
+#include "app/App.h"
+
+#include "dev/DevTop.h"
+#include "game/GameHole.h"
+#include "game/GameMain.h"
+#include "game/GameSweep.h"
+#include "game/StageController.h"
+#include "platform/log.h"
+#include "platform/types.h"
+
+ZL_REGISTER(App) {
+  t.Method("StartGame", &App::StartGame);
+  t.Method("StartDevTop", &App::StartDevTop);
+}
+
+namespace {
+// A missing child is an error of the scene data: say which one and skip the step.
+template <class T>
+T* ComponentAt(zl::Node* base, const char* path) {
+  zl::Node* n = base->Find(path);
+  T* c = n ? n->GetComponent<T>() : nullptr;
+  if (!c) zl::Log::Error(std::string("App: no ") + T::StaticType().name + " at \"" + path + "\" below " + base->Path());
+  return c;
+}
+}  // namespace
+
+void App::StartGame() {
+  if (zl::Node* dev = node()->Find("DevTop")) dev->SetActive(false);
+  zl::Node* hole_node = node()->Find("GameHole");
+  zl::Node* sweep_node = node()->Find("GameSweep");
+  if (hole_node) hole_node->SetActive(true);
+  if (sweep_node) sweep_node->SetActive(true);
+  auto* hole = ComponentAt<GameHole>(node(), "GameHole");
+  auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep");
+  if (!hole || !sweep) return;
+  hole->SetMode("Hole");
+  sweep->SetMode("Hole");
+  hole->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
+  sweep->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
+  if (auto* c = ComponentAt<StageController>(hole_node, "GameView/Stages"))
+    c->callback_change_part_ = zl::BindWeak(this, &App::ChangeMode);
+  if (auto* c = ComponentAt<StageController>(sweep_node, "GameView/Stages"))
+    c->callback_change_part_ = zl::BindWeak(this, &App::ChangeMode);
+}
+
+void App::Init() { StartGame(); }
+
+void App::ChangeMode(const std::string& mode) {
+  auto* hole = ComponentAt<GameHole>(node(), "GameHole");
+  auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep");
+  if (hole) hole->SetMode(mode);
+  if (sweep) sweep->SetMode(mode);
+}
+
+void App::StartDevTop() {
+  zl::Node* dev_node = VisibleChildByName("DevTop");
+  if (!dev_node) {
+    zl::Log::Error("App: no child \"DevTop\" below " + node()->Path());
+    return;
+  }
+  auto* dev = ComponentAt<DevTop>(node(), "DevTop");
+  if (!dev) return;
+  dev->SetGameHole(ComponentAt<GameHole>(node(), "GameHole"));
+  dev->SetGameSweep(ComponentAt<GameSweep>(node(), "GameSweep"));
+  dev->StartDevTop(zl::BindWeak(this, &App::CallbackDevTop));
+}
+
+void App::CallbackDevTop(const std::string& command, int32_t stage_idx, const std::optional<std::string>& text) {
+  if (command == "start") {
+    StartGame();
+  } else if (command == "stage_dev") {
+    StartGameDevelopStage(stage_idx, text.value_or(""));
+  }
+}
+
+void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName) {
+  if (childName == "GameHole") {
+    VisibleChildByName(childName);
+    if (auto* hole = ComponentAt<GameHole>(node(), "GameHole"))
+      hole->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
+  } else if (childName == "GameSweep") {
+    VisibleChildByName(childName);
+    if (auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep"))
+      sweep->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
+  }
+}
+
+void App::CallbackGameStage(const std::string& command, int32_t) {
+  if (command == "start") {
+    StartGame();
+  } else if (command == "restart" || command == "clear" || command == "gameover") {
+    if (auto* main = ComponentAt<GameMain>(node(), "GameMain")) main->restart_func_();
+  } else if (command == "devtop") {
+    StartDevTop();
+  }
+}
+
+zl::Node* App::VisibleChildByName(const std::string& child_name) {
+  for (int i = 0; i < node()->childCount(); ++i) node()->GetChild(i)->SetActive(false);
+  zl::Node* child = node()->Find(child_name);
+  if (!child) return nullptr;
+  child->SetActive(true);
+  return child;
+}

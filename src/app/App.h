@@ -1,0 +1,24 @@
+#pragma once
+// The application root. Its node holds the part roots "GameHole", "GameSweep", "GameMain" and
+// the developer menu "DevTop"; every operation finds them anew by name. It starts the regular
+// game, switches the mode string of both part roots, opens the developer menu and dispatches
+// the stage commands that reach it.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/StageCommand.h"
+#include "platform/component.h"
+
+class App : public zl::Component {
+  ZL_COMPONENT(App)
+ public:
+  void StartGame();
+  void Init();
+  void ChangeMode(const std::string& mode);
+  void StartDevTop();
+  void CallbackDevTop(const std::string& command, int32_t stage_idx, const std::optional<std::string>& text);
+  void StartGameDevelopStage(int32_t stage_idx, const std::string& childName);
+  void CallbackGameStage(const std::string& command, int32_t value);
+  zl::Node* VisibleChildByName(const std::string& child_name);
+};

@@ -1,0 +1,31 @@
+#pragma once
+// The zestlow program: command line, start-up and the headless runner.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+struct ProgramOptions {
+  bool headless = false;
+  bool help = false;
+  double seconds = -1;   // game time to play; < 0: until the window closes (headless: required)
+  std::string scene;     // scene file; default: the main scene in the assets
+  std::string script;    // replay file of pointer events
+  std::string summary;   // JSON summary file
+  std::string data_dir;  // where the persistent store lives
+  std::string assets;    // another asset folder to search first
+  bool quiet = false;    // no information lines on stderr
+  std::string course;    // show the course of this map sheet instead of the game
+  int screen_w = 0, screen_h = 0;            // --screen WxH: the screen's pixels (0: default)
+  std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels
+  std::string screenshots;                   // --screenshots DIR: PNG frames go there
+  double screenshot_every = 1;               // --every S: seconds of game time between them
+};
+
+// Parses the command line; on a bad option returns nothing and sets `error`.
+std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& args, std::string& error);
+std::string ProgramUsage();
+
+// Runs the program; returns its exit code.
+int RunProgram(const std::vector<std::string>& args);

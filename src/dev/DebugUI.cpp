@@ -1,0 +1,5 @@
+#include "dev/DebugUI.h"
+
+#include "platform/types.h"
+
+ZL_REGISTER(DebugUI) {}

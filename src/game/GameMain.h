@@ -1,0 +1,41 @@
+#pragma once
+// The spare root: one view plus the debug overlay, a restart function that repeats its last
+// start, and a mode callback that hears "home" or "play". Nothing in the regular game starts it.
+#include <cstdint>
+
+#include "app/StageCommand.h"
+#include "platform/component.h"
+#include "platform/object.h"
+
+class App;
+class GameView;
+class DebugUI;
+
+class GameMain : public zl::Component {
+  ZL_COMPONENT(GameMain)
+ public:
+  void OnCreate() override;
+  GameView* GetGameView() const { return game_view_.get(); }
+  DebugUI* GetDebugUI() const { return debug_ui_.get(); }
+  void SetCallBack(StageCommandCallback func) { callback_ = std::move(func); }
+  void SetModeCallBack(ModeCallback func) { mode_callback_ = std::move(func); }
+  void Init();
+  void ClearAll();
+  void StartGame(StageCommandCallback _callback);
+  void StartDevelopGame(int32_t _dev_stage_idx, StageCommandCallback _callback);
+  void Restart() { restart_func_(); }
+
+  // Repeats the last start; never empty.
+  zl::Callback<> restart_func_ = zl::kDoNothing;
+
+ private:
+  StageCommandCallback Forwarder();
+
+  StageCommandCallback callback_ = zl::kDoNothing;
+  ModeCallback mode_callback_ = zl::kDoNothing;
+  zl::Ref<App> app_;
+  zl::Ref<GameView> game_view_;
+  zl::Ref<DebugUI> debug_ui_;
+  bool isinit_ = false;
+  zl::Ref<zl::Node> blackScreen;
+};

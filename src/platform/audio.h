@@ -1,0 +1,125 @@
+#pragma once
+// Audio: clips in one mixing format, a mixer of many voices, and the SDL device that plays
+// the mixer. Without a sound card (headless runs, CI) the device uses SDL's dummy driver,
+// so the same code runs everywhere. Game code plays sounds through AudioSource components.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zl {
+
+// Every clip is converted to this format when it is loaded; the mixer and the device use it.
+struct AudioFormat {
+  static constexpr int kRate = 44100;
+  static constexpr int kChannels = 2;
+};
+
+class AudioClip {
+ public:
+  // Loads a WAV file and converts it to the mixing format. On failure returns null and, when
+  // `error` is given, a message naming the file and what is wrong with it.
+  static std::shared_ptr<const AudioClip> LoadWav(const std::string& path,
+                                                  std::string* error = nullptr);
+  // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.
+  // On failure returns null and a message naming the asset. Main thread only.
+  static std::shared_ptr<const AudioClip> Load(std::string_view asset_path,
+                                               std::string* error = nullptr);
+  // A clip from interleaved samples already in the mixing format.
+  static std::shared_ptr<const AudioClip> FromSamples(std::string name,
+                                                      std::vector<float> samples);
+
+  const std::string& name() const { return name_; }
+  const std::vector<float>& samples() const { return samples_; }
+  int64_t frames() const { return static_cast<int64_t>(samples_.size()) / AudioFormat::kChannels; }
+  float length() const { return static_cast<float>(frames()) / AudioFormat::kRate; }
+
+ private:
+  AudioClip(std::string name, std::vector<float> samples)
+      : name_(std::move(name)), samples_(std::move(samples)) {}
+  std::string name_;
+  std::vector<float> samples_;  // interleaved, AudioFormat::kChannels per frame
+};
+using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+// Writes samples in [-1, 1] as a 16-bit PCM WAV file (values outside are clipped).
+// Returns false and a message naming the file when it cannot be written.
+bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate,
+               int channels, std::string* error = nullptr);
+
+// Mixes voices (a clip, a gain, a loop flag and a play position) into one stream.
+// Thread-safe: the device's audio thread renders while the game thread starts and stops
+// voices. Voices advance only as frames are rendered.
+class AudioMixer {
+ public:
+  using VoiceId = uint64_t;  // 0 is never a voice
+  enum class VoiceState { Ended, Playing, Paused };
+
+  // Starts a voice at the beginning of `clip`; a null or empty clip gives a voice that has
+  // already ended.
+  VoiceId Start(AudioClipRef clip, float gain, bool loop);
+  // These do nothing for a voice that has ended.
+  void SetGain(VoiceId id, float gain);
+  void SetLoop(VoiceId id, bool loop);
+  void SetPaused(VoiceId id, bool paused);
+  void Stop(VoiceId id);
+  VoiceState State(VoiceId id) const;
+  // Frames played into the voice's clip (wrapping when it loops); 0 for an ended voice.
+  int64_t Position(VoiceId id) const;
+  int VoiceCount() const;
+
+  // Mixes the next `frames` frames of every playing voice into `out` (interleaved, overwritten),
+  // clipped to [-1, 1], and ends voices that reach the end of a clip that does not loop.
+  void Render(float* out, int frames);
+  std::vector<float> Render(int frames);
+
+  // The game's mixer, the one the device plays.
+  static AudioMixer& Main();
+
+ private:
+  struct Voice {
+    AudioClipRef clip;
+    float gain = 1;
+    bool loop = false;
+    bool paused = false;
+    int64_t position = 0;
+  };
+  mutable std::mutex mutex_;
+  std::unordered_map<VoiceId, Voice> voices_;
+  VoiceId next_id_ = 1;
+};
+
+// The SDL audio device that plays a mixer, open while this object lives. If the device
+// cannot be opened (no sound card), it opens on SDL's dummy driver instead and says so in
+// one information line.
+class AudioDevice {
+ public:
+  explicit AudioDevice(AudioMixer& mixer);
+  ~AudioDevice();
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  bool IsOpen() const { return device_ != 0; }
+  // The SDL driver in use ("dummy", "pulseaudio", "alsa", ...); empty when nothing opened.
+  const std::string& driver() const { return driver_; }
+
+  // Receives every block the device renders, on the audio thread; for tests and tools.
+  using Tap = std::function<void(const float* samples, int frames)>;
+  void SetTap(Tap tap);
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int len);
+  bool TryOpen();
+  AudioMixer& mixer_;
+  uint32_t device_ = 0;  // SDL_AudioDeviceID
+  bool subsystem_ = false;
+  std::string driver_;
+  std::mutex tap_mutex_;
+  Tap tap_;
+};
+
+}  // namespace zl

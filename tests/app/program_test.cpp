@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "app/Program.h"
+#include "support/run_program.h"
+#include "support/world.h"
+
+namespace {
+using Result = testing_support::ProgramResult;
+using testing_support::RunZestlow;
+
+std::string Fixture(const char* name) { return std::string(ZL_TESTS_DIR) + "/app/fixtures/" + name; }
+}  // namespace
+
+TEST(Program, HeadlessBootReachesReadyWithBothRootsInModeHole) {
+  testing_support::TempDir dir;
+  std::string summary = (dir.path / "summary.json").string();
+  Result r = RunZestlow("--headless --seconds 5 --quiet --data-dir " + dir.path.string() + " --summary " + summary);
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  std::ifstream in(summary);
+  nlohmann::json s = nlohmann::json::parse(in);
+  EXPECT_EQ(s["boot"]["state"], "READY");
+  EXPECT_EQ(s["boot"]["frames"], 300);
+  ASSERT_EQ(s["roots"].size(), 2u);
+  for (const auto& root : s["roots"]) {
+    EXPECT_TRUE(root["active"].get<bool>());
+    EXPECT_EQ(root["mode"], "Hole");
+  }
+  EXPECT_NE(r.out.find("READY"), std::string::npos);
+}
+
+struct BadSceneCase {
+  const char* file;
+  const char* place;  // what the message must point at
+};
+
+class ProgramBadScene : public ::testing::TestWithParam<BadSceneCase> {};
+
+TEST_P(ProgramBadScene, ExitsNonZeroWithOneLineNamingFileAndPlace) {
+  testing_support::TempDir dir;
+  Result r = RunZestlow("--headless --seconds 1 --quiet --data-dir " + dir.path.string() + " --scene " + Fixture(GetParam().file));
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  EXPECT_NE(r.out.find(GetParam().file), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(GetParam().place), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramBadScene,
+                         ::testing::Values(BadSceneCase{"syntax_error.json", ":3:"},
+                                           BadSceneCase{"unknown_component.json", "App/Hole"},
+                                           BadSceneCase{"missing_reference.json", "app_"}));
+
+TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
+  std::string error;
+  EXPECT_FALSE(ParseProgramOptions({"--headless"}, error));
+  EXPECT_NE(error.find("--seconds"), std::string::npos);
+  EXPECT_FALSE(ParseProgramOptions({"--seconds", "abc"}, error));
+  EXPECT_FALSE(ParseProgramOptions({"--fly"}, error));
+  EXPECT_NE(error.find("--fly"), std::string::npos);
+  auto ok = ParseProgramOptions({"--headless", "--seconds", "2.5", "--summary", "s.json"}, error);
+  ASSERT_TRUE(ok);
+  EXPECT_DOUBLE_EQ(ok->seconds, 2.5);
+  EXPECT_EQ(ok->summary, "s.json");
+  Result help = RunZestlow("--help");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* opt : {"--headless", "--seconds", "--scene", "--script", "--summary", "--data-dir"})
+    EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
+}
+
+TEST(Program, CoursePreviewWritesEveryPackagedCourse) {
+  for (const char* sheet : {"course_01", "course_02", "course_03"}) {
+    testing_support::TempDir dir;
+    std::string summary = (dir.path / "summary.json").string();
+    Result r = RunZestlow(std::string("--headless --quiet --course ") + sheet + " --data-dir " + dir.path.string() +
+                          " --summary " + summary);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    std::ifstream in(summary);
+    nlohmann::json s = nlohmann::json::parse(in);
+    EXPECT_EQ(s["course"]["sheet"], sheet);
+    EXPECT_GT(s["course"]["path_length"].get<double>(), 0);
+    EXPECT_FALSE(s["course"]["objects"].empty());
+    EXPECT_TRUE(s["course"]["reached_goal"].get<bool>());
+    for (const auto& o : s["course"]["objects"]) {
+      EXPECT_TRUE(o["template"] == "Block" || o["template"] == "Strut") << o;
+      EXPECT_EQ(o["position"].size(), 3u);
+    }
+  }
+}
+
+TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
+  testing_support::TempDir dir;
+  Result r = RunZestlow("--headless --quiet --course nowhere --data-dir " + dir.path.string());
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
+}
