@@ -2,11 +2,16 @@
 // Physics on Bullet: rigid bodies, box and convex mesh colliders, triggers.
 //
 // A collider takes part in the world while it is enabled on an active node. It belongs to the
-// nearest enabled Rigidbody on its node or above it; without one it is static, yet it still
-// follows its node when game code moves the node. A trigger never collides: it reports the
-// colliders that overlap its volume through OnTriggerEnter / OnTriggerLeave, delivered to the
-// components of both nodes (the trigger's node first, then the other's). A pair of two
-// triggers reports too. A body whose colliders are all triggers falls through everything.
+// nearest enabled Rigidbody on its node or above it (found when it joins); without one it is
+// static, yet it still follows its node when game code moves the node. A trigger never
+// collides: it reports the colliders that overlap its volume through OnTriggerEnter /
+// OnTriggerLeave, delivered to the components of both nodes (the trigger's node first, then
+// the other's). A pair of two triggers reports too. A body whose colliders are all triggers
+// falls through everything.
+//
+// Two static colliders (no body) that have never moved do not meet: thousands of tufts, floor
+// pieces and houses cost nothing until something that moves comes near. A static collider
+// that game code moves (the mower's blades) meets everything from its first move on.
 //
 // One physics step (PhysicsWorld::OnPhysicsStep, after every component's OnPhysicsStep):
 //   1. nodes that game code moved carry their colliders along; a kinematic body follows its
@@ -195,7 +200,8 @@ class BoxCollider : public Collider {
 };
 
 // The convex hull of a mesh: the one named in "mesh" (a primitive), else the node's
-// MeshFilter mesh, scaled by the node's world scale.
+// MeshFilter mesh, scaled by the node's world scale. The hull carries a 0.01 collision margin
+// (Bullet's 0.04 would let small objects float visibly).
 class MeshCollider : public Collider {
   ZL_COMPONENT(MeshCollider)
  public:

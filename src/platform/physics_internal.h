@@ -13,6 +13,8 @@
 
 namespace zl {
 
+struct PhysicsNodeWatch;
+
 // A collider taking part in the world. A solid collider of a body is a child shape of the
 // body's compound ("part"); any other collider has a Bullet object of its own: a trigger
 // (riding on its body if it has one) or a static solid.
@@ -21,6 +23,7 @@ struct PhysicsColliderEntry {
   Collider* collider = nullptr;
   uint64_t serial = 0;  // order of joining
   PhysicsBodyEntry* body = nullptr;
+  PhysicsNodeWatch* watch = nullptr;  // set while present
   std::unique_ptr<btCollisionShape> shape;
   ColliderShape::Kind kind = ColliderShape::Kind::None;
   Vec3 center;      // of the volume, in the node's space before scale
@@ -38,6 +41,17 @@ struct PhysicsColliderEntry {
   std::vector<uint32_t> records;
 };
 
+// The colliders and the body on one node, told by the node when it moves.
+struct PhysicsNodeWatch final : TransformListener {
+  void OnTransformChanged(Node* node) override;
+  PhysicsWorld::Impl* world = nullptr;
+  Node* node = nullptr;
+  std::vector<PhysicsColliderEntry*> colliders;
+  PhysicsBodyEntry* body = nullptr;
+  bool queued = false;
+  int list_index = -1;
+};
+
 struct PhysicsBodyEntry {
   PhysicsWorld::Impl* world = nullptr;
   Rigidbody* rigidbody = nullptr;
@@ -45,6 +59,7 @@ struct PhysicsBodyEntry {
   std::unique_ptr<btCompoundShape> compound;
   std::vector<PhysicsColliderEntry*> parts;   // the compound's children, in order
   std::vector<PhysicsColliderEntry*> riders;  // triggers that move with it
+  PhysicsNodeWatch* watch = nullptr;          // set while in the world
   Vec3 scale = Vec3::One();
   bool in_world = false, dirty = false, was_active = true;
   int list_index = -1, dirty_index = -1;
@@ -106,6 +121,8 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   std::vector<std::unique_ptr<PhysicsBodyEntry>> bodies;
   std::vector<PhysicsColliderEntry*> dirty_colliders;
   std::vector<PhysicsBodyEntry*> dirty_bodies;
+  std::vector<std::unique_ptr<PhysicsNodeWatch>> watches;
+  std::vector<PhysicsNodeWatch*> moved;  // watches whose node moved since the last sync
   std::vector<PhysicsPairRecord> records;
   std::vector<uint32_t> free_records;
   struct Event {
@@ -128,6 +145,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   bool tearing_down = false;
 
  private:
+  PhysicsNodeWatch* Watch(Node* node);
+  void Unwatch(PhysicsNodeWatch* w);
+  void SyncCollider(PhysicsColliderEntry* e, const Mat4& m);
+  void SyncBody(PhysicsBodyEntry* b, const Mat4& m);
   void SyncFromNodes();
   void ApplyPending();
   void Attach(PhysicsColliderEntry* e);

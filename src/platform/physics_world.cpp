@@ -50,6 +50,14 @@ Vec3 ToZl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 Quat ToZl(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
+// Poses closer than float noise of a few products count as the same.
+bool SamePose(const btTransform& a, const btTransform& b) {
+  constexpr btScalar kTolerance2 = 1e-10f;
+  const btMatrix3x3 &ra = a.getBasis(), &rb = b.getBasis();
+  return (a.getOrigin() - b.getOrigin()).length2() < kTolerance2 && (ra[0] - rb[0]).length2() < kTolerance2 &&
+         (ra[1] - rb[1]).length2() < kTolerance2 && (ra[2] - rb[2]).length2() < kTolerance2;
+}
+
 bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
 
 btTransform NodePose(const Node* n) { return btTransform(ToBt(n->rotation()), ToBt(n->position())); }
@@ -137,6 +145,8 @@ PhysicsWorld::Impl::~Impl() {
     if (b->in_world) world.removeRigidBody(b->body.get());
     b->rigidbody->entry_ = nullptr;
   }
+  for (auto& w : watches)
+    if (w->node->transformListener() == w.get()) w->node->SetTransformListener(nullptr);
 }
 
 // ---- Joining and leaving ----
@@ -261,6 +271,11 @@ void PhysicsWorld::Impl::Detach(PhysicsColliderEntry* e) {
     }
     e->body = nullptr;
   }
+  if (PhysicsNodeWatch* w = e->watch) {
+    EraseValue(w->colliders, e);
+    e->watch = nullptr;
+    Unwatch(w);
+  }
   e->present = false;
 }
 
@@ -276,6 +291,8 @@ void PhysicsWorld::Impl::Attach(PhysicsColliderEntry* e) {
   for (uint32_t index : e->records) records[index].fresh = true;
   e->changed_step = step;
   e->present = true;
+  e->watch = Watch(node);
+  e->watch->colliders.push_back(e);
   PhysicsBodyEntry* b = FindBody(c);
   e->body = b;
   if (b && !e->trigger) {
@@ -392,6 +409,11 @@ void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   if (!b->parts.empty()) WakeAround(body);
   world.removeRigidBody(body);
   b->in_world = false;
+  if (PhysicsNodeWatch* w = b->watch) {
+    w->body = nullptr;
+    b->watch = nullptr;
+    Unwatch(w);
+  }
   body->setCollisionShape(&placeholder);
   b->compound.reset();
 }
@@ -401,18 +423,22 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   Rigidbody* rb = b->rigidbody;
   btRigidBody* body = b->body.get();
   b->scale = rb->node()->lossyScale();
+  for (PhysicsColliderEntry* e : b->parts) {
+    const Node* n = e->collider->node();
+    e->seen = n->LocalToWorld();
+    Vec3 s = n->lossyScale();
+    if (!(s == e->scale)) FitShape(e, s);
+    e->part_transform = PartTransform(b, e);
+    e->changed_step = step;
+  }
   btCollisionShape* shape = &placeholder;
-  if (!b->parts.empty()) {
+  if (b->parts.size() == 1 && SamePose(b->parts[0]->part_transform, btTransform::getIdentity())) {
+    // The common case, one collider centred on the body's node: no compound in between.
+    b->parts[0]->part_transform.setIdentity();
+    shape = b->parts[0]->shape.get();
+  } else if (!b->parts.empty()) {
     b->compound = std::make_unique<btCompoundShape>(b->parts.size() > 4, static_cast<int>(b->parts.size()));
-    for (PhysicsColliderEntry* e : b->parts) {
-      const Node* n = e->collider->node();
-      e->seen = n->LocalToWorld();
-      Vec3 s = n->lossyScale();
-      if (!(s == e->scale)) FitShape(e, s);
-      e->part_transform = PartTransform(b, e);
-      b->compound->addChildShape(e->part_transform, e->shape.get());
-      e->changed_step = step;
-    }
+    for (PhysicsColliderEntry* e : b->parts) b->compound->addChildShape(e->part_transform, e->shape.get());
     shape = b->compound.get();
   }
   body->setCollisionShape(shape);
@@ -424,6 +450,8 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   int group = b->parts.empty() ? 0 : (rb->is_kinematic_ ? kKinematic : kDynamic);
   world.addRigidBody(body, group, MaskOf(group));
   b->in_world = true;
+  b->watch = Watch(rb->node());
+  b->watch->body = b;
   b->was_active = true;
   b->changed_step = step;
   if (!b->parts.empty()) WakeAround(body);
@@ -488,65 +516,101 @@ void PhysicsWorld::Impl::Step(float dt) {
   DeliverEvents();
 }
 
-// Nodes that game code moved carry their volumes along.
+// Nodes that game code moved carry their volumes along. Only the nodes that told us they
+// moved are looked at, so thousands of static colliders cost nothing per step.
 void PhysicsWorld::Impl::SyncFromNodes() {
-  for (auto& owned : colliders) {
-    PhysicsColliderEntry* e = owned.get();
-    if (e->dirty || !e->present) continue;
-    const Node* n = e->collider->node();
-    const Mat4& m = n->LocalToWorld();
-    if (SameMatrix(m, e->seen)) continue;
-    e->seen = m;
-    Vec3 scale = n->lossyScale();
-    if (!e->object) {  // a part: a new scale rebuilds its body, a move within the body moves the child
-      PhysicsBodyEntry* b = e->body;
-      if (!(scale == e->scale)) {
-        MarkBodyDirty(b);
-      } else if (n != b->rigidbody->node() && b->compound) {
-        btTransform t = PartTransform(b, e);
-        const btMatrix3x3 &r = t.getBasis(), &old = e->part_transform.getBasis();
-        if (!(t.getOrigin() - e->part_transform.getOrigin()).fuzzyZero() || !(r[0] - old[0]).fuzzyZero() ||
-            !(r[1] - old[1]).fuzzyZero() || !(r[2] - old[2]).fuzzyZero()) {
-          e->part_transform = t;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    PhysicsNodeWatch* w = moved[i];
+    w->queued = false;
+    const Mat4& m = w->node->LocalToWorld();  // also asks the node to tell the next move
+    for (PhysicsColliderEntry* e : w->colliders) SyncCollider(e, m);
+    if (w->body) SyncBody(w->body, m);
+  }
+  moved.clear();
+}
+
+void PhysicsWorld::Impl::SyncCollider(PhysicsColliderEntry* e, const Mat4& m) {
+  if (e->dirty || !e->present || SameMatrix(m, e->seen)) return;
+  e->seen = m;
+  const Node* n = e->collider->node();
+  Vec3 scale = n->lossyScale();
+  if (!e->object) {  // a part: a new scale rebuilds its body, a move within the body moves the child
+    PhysicsBodyEntry* b = e->body;
+    if (!(scale == e->scale)) {
+      MarkBodyDirty(b);
+    } else if (n != b->rigidbody->node()) {
+      btTransform t = PartTransform(b, e);
+      if (!SamePose(t, e->part_transform)) {
+        e->part_transform = t;
+        if (b->compound) {
           auto at = std::find(b->parts.begin(), b->parts.end(), e) - b->parts.begin();
           b->compound->updateChildTransform(static_cast<int>(at), t);
           e->changed_step = step;
+        } else {
+          MarkBodyDirty(b);  // it needs a compound now
         }
       }
-      continue;
     }
-    if (!(scale == e->scale)) FitShape(e, scale);
-    btCollisionObject* o = e->object.get();
-    if (!e->trigger) WakeAround(o);
-    o->setWorldTransform(OwnTransform(e));
-    if (!e->moving) {  // from now on it pairs with other static things too
-      e->moving = true;
-      world.removeCollisionObject(o);
-      int group = e->trigger ? kMovingTrigger : kMovingSolid;
-      world.addCollisionObject(o, group, MaskOf(group));
-    } else {
-      world.updateSingleAabb(o);
-    }
-    if (!e->trigger) WakeAround(o);
-    e->changed_step = step;
+    return;
   }
-  for (auto& owned : bodies) {
-    PhysicsBodyEntry* b = owned.get();
-    if (b->dirty || !b->in_world) continue;
-    const Node* n = b->rigidbody->node();
-    const Mat4& m = n->LocalToWorld();
-    if (SameMatrix(m, b->seen)) continue;
-    b->seen = m;
-    if (!(n->lossyScale() == b->scale)) MarkBodyDirty(b);
-    btRigidBody* body = b->body.get();
-    btTransform pose = NodePose(n);
-    body->setWorldTransform(pose);  // a kinematic body gets its velocity from the move
-    if (!body->isKinematicObject()) {
-      body->setInterpolationWorldTransform(pose);
-      body->activate(true);
-    }
-    b->changed_step = step;
+  if (!(scale == e->scale)) FitShape(e, scale);
+  btCollisionObject* o = e->object.get();
+  if (!e->trigger) WakeAround(o);
+  o->setWorldTransform(OwnTransform(e));
+  if (!e->moving) {  // from now on it pairs with other static things too
+    e->moving = true;
+    world.removeCollisionObject(o);
+    int group = e->trigger ? kMovingTrigger : kMovingSolid;
+    world.addCollisionObject(o, group, MaskOf(group));
+  } else {
+    world.updateSingleAabb(o);
   }
+  if (!e->trigger) WakeAround(o);
+  e->changed_step = step;
+}
+
+void PhysicsWorld::Impl::SyncBody(PhysicsBodyEntry* b, const Mat4& m) {
+  if (b->dirty || !b->in_world || SameMatrix(m, b->seen)) return;
+  b->seen = m;
+  const Node* n = b->rigidbody->node();
+  if (!(n->lossyScale() == b->scale)) MarkBodyDirty(b);
+  btRigidBody* body = b->body.get();
+  btTransform pose = NodePose(n);
+  body->setWorldTransform(pose);  // a kinematic body gets its velocity from the move
+  if (!body->isKinematicObject()) {
+    body->setInterpolationWorldTransform(pose);
+    body->activate(true);
+  }
+  b->changed_step = step;
+}
+
+// ---- Watching nodes ----
+
+void PhysicsNodeWatch::OnTransformChanged(Node*) {
+  if (queued) return;
+  queued = true;
+  world->moved.push_back(this);
+}
+
+PhysicsNodeWatch* PhysicsWorld::Impl::Watch(Node* node) {
+  if (auto* w = dynamic_cast<PhysicsNodeWatch*>(node->transformListener()); w && w->world == this) return w;
+  auto w = std::make_unique<PhysicsNodeWatch>();
+  w->world = this;
+  w->node = node;
+  w->list_index = static_cast<int>(watches.size());
+  node->SetTransformListener(w.get());
+  watches.push_back(std::move(w));
+  return watches.back().get();
+}
+
+void PhysicsWorld::Impl::Unwatch(PhysicsNodeWatch* w) {
+  if (!w->colliders.empty() || w->body) return;
+  if (w->node->transformListener() == w) w->node->SetTransformListener(nullptr);
+  if (w->queued) EraseValue(moved, w);
+  int i = w->list_index;
+  watches[static_cast<size_t>(i)] = std::move(watches.back());
+  watches[static_cast<size_t>(i)]->list_index = i;
+  watches.pop_back();
 }
 
 void PhysicsWorld::Impl::ApplyPending() {

@@ -346,6 +346,66 @@ TEST_F(PhysicsTest, FloorPieceMadeTriggerStillReportsItsLeaveAndObjectsFallThrou
   EXPECT_EQ(Count("HoleCollision>leave:FloorCollision"), 8);
 }
 
+// Coarse pieces whose finer children are solid only while the hole overlaps their parent.
+class PieceOpener : public Component {
+  ZL_COMPONENT(PieceOpener)
+ public:
+  void OnTriggerEnter(Collider* other) override {
+    Node* n = other->node();
+    if (n->name() == "FloorCollision_Parent") {
+      n->GetComponent<BoxCollider>()->SetTrigger(true);
+      for (const auto& child : n->children()) child->GetComponent<BoxCollider>()->SetEnabled(true);
+    } else if (n->name() == "FloorCollision") {
+      n->GetComponent<BoxCollider>()->SetTrigger(true);
+    }
+  }
+  void OnTriggerLeave(Collider* other) override {
+    Node* n = other->node();
+    if (n->name() == "FloorCollision_Parent") {
+      n->GetComponent<BoxCollider>()->SetTrigger(false);
+      for (const auto& child : n->children()) child->GetComponent<BoxCollider>()->SetEnabled(false);
+    } else if (n->name() == "FloorCollision") {
+      n->GetComponent<BoxCollider>()->SetTrigger(false);
+    }
+  }
+};
+ZL_REGISTER(PieceOpener) {}
+
+TEST_F(PhysicsTest, ParentPieceOpensThroughItsChildrenAndClosesBehindTheHole) {
+  Node* parent = Box("FloorCollision_Parent", {0, -0.5f, 0}, {2, 1, 2});
+  std::vector<BoxCollider*> children;
+  for (float x : {-0.5f, 0.5f})
+    for (float z : {-0.5f, 0.5f}) {
+      Node* c = Box("FloorCollision", {x, -0.5f, z}, Vec3::One(), false, parent);
+      children.push_back(c->GetComponent<BoxCollider>());
+      children.back()->SetEnabled(false);
+    }
+  Node* battery = Box("Battery_5W", {0.5f, 0.2f, -0.5f}, {0.3f, 0.4f, 0.3f});
+  Body(battery);
+  Node* hole = MovableTrigger("Hole", {-3, -0.5f, -0.5f}, {0.6f, 0.6f, 0.6f});
+  hole->AddComponent<PieceOpener>();
+  hole->AddComponent<StepMover>()->per_step = {0.04f, 0, 0};
+  Probe(hole);
+  float lowest = battery->position().y;
+  for (int i = 0; i < 150; ++i) {  // x from -3 to 3
+    Steps(1);
+    lowest = std::min(lowest, battery->position().y);
+    if (hole->position().x < -1.3f) {
+      EXPECT_NEAR(battery->position().y, 0.2f, 0.02f);  // held by the parent
+    }
+  }
+  EXPECT_LT(lowest, -2);  // fell through the child under it
+  EXPECT_EQ(Count("Hole>enter:FloorCollision_Parent"), 1);
+  EXPECT_EQ(Count("Hole>leave:FloorCollision_Parent"), 1);
+  EXPECT_EQ(Count("Hole>enter:FloorCollision"), 2);  // the two children on its line
+  EXPECT_EQ(Count("Hole>leave:FloorCollision"), 2);
+  EXPECT_FALSE(parent->GetComponent<BoxCollider>()->isTrigger());
+  for (BoxCollider* c : children) {
+    EXPECT_FALSE(c->enabled());
+    EXPECT_FALSE(c->isTrigger());
+  }
+}
+
 TEST_F(PhysicsTest, ObjectMadeTriggerFallsThroughEverything) {
   Floor();
   Box("Lower", {0, -5, 0}, {20, 1, 20});
