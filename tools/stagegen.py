@@ -197,7 +197,8 @@ def parent_piece(x, z, n):
 
 def hole_floor(name, width, depth, parent_rows, color, accents):
     hw, hd = width / 2, depth / 2
-    children = [part("Ground", "plane", color, (0, 0, 0), (width, 1, depth))]
+    children = [part("Ground", "plane", color, (0, 0, 0), (width, 1, depth)),
+                part("Outside", "plane", GRASS, (0, -0.02, 0), (width + 40, 1, depth + 40), shadow=False)]
     # A stripe pattern on the ground, and low walls around it.
     for i, z in enumerate(accents):
         children.append(part("Stripe", "plane", SAND_DARK, (0, 0.002, z), (width, 1, 0.5), shadow=False))
