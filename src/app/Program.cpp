@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,12 +12,14 @@
 #include "game/PartRoot.h"
 #include "map/CoursePreview.h"
 #include "platform/assets.h"
+#include "platform/audio.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/pointer_script.h"
 #include "platform/scene_data.h"
 #include "platform/store.h"
 #include "platform/summary.h"
+#include "platform/window_runner.h"
 
 namespace {
 
@@ -64,6 +67,14 @@ std::string SummaryText() {
     out << "  course " << c.value("sheet", "?") << ": " << c.value("objects", nlohmann::json::array()).size()
         << " objects, path length " << c.value("path_length", 0.0) << "\n";
   }
+  if (s.contains("sound")) {
+    const nlohmann::json& sound = s["sound"];
+    int effects = 0;
+    if (sound.contains("effects"))
+      for (const auto& count : sound["effects"]) effects += count.get<int>();
+    std::string music = sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
+    out << "  sound: " << effects << " effects played, music " << music << "\n";
+  }
   return out.str();
 }
 
@@ -82,6 +93,10 @@ std::string ProgramUsage() {
          "  --assets DIR        look for packaged assets in DIR first\n"
          "  --quiet             no information lines on stderr\n"
          "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
+         "  --screen WxH        the screen's size in pixels (a phone's shape; the window fits it on the desktop)\n"
+         "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
+         "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
+         "  --every S           seconds of game time between screenshots (default 1)\n"
          "  --help              this text\n";
 }
 
@@ -122,6 +137,28 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       if (!value(o.assets)) return std::nullopt;
     } else if (a == "--course") {
       if (!value(o.course)) return std::nullopt;
+    } else if (a == "--screen") {
+      if (!value(v)) return std::nullopt;
+      if (!zl::ParseScreenSize(v, o.screen_w, o.screen_h)) {
+        error = "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--safe-area") {
+      if (!value(v)) return std::nullopt;
+      zl::Rect r;
+      if (!zl::ParseSafeArea(v, r)) {
+        error = "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.safe_area = r;
+    } else if (a == "--screenshots") {
+      if (!value(o.screenshots)) return std::nullopt;
+    } else if (a == "--every") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.screenshot_every) || !(o.screenshot_every > 0)) {
+        error = "--every needs a positive number of seconds, got \"" + v + "\"";
+        return std::nullopt;
+      }
     } else {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;
@@ -146,10 +183,6 @@ int RunProgram(const std::vector<std::string>& args) {
     std::cout << ProgramUsage();
     return 0;
   }
-  if (!o.headless) {
-    std::cerr << "zestlow: the window is not built yet; run with --headless --seconds S\n";
-    return 3;
-  }
   zl::Log::SetQuiet(o.quiet);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
 
@@ -167,8 +200,15 @@ int RunProgram(const std::vector<std::string>& args) {
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
 
+  // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
+  zl::AudioDevice audio(zl::AudioMixer::Main());
   zl::Engine engine;
-  engine.SetScreen(1080, 1920);
+  if (o.headless) {
+    engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
+    if (o.safe_area) engine.SetSafeArea(*o.safe_area);
+  } else {
+    engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
+  }
   if (script) engine.SetPointerSource(script.get());
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
@@ -200,7 +240,32 @@ int RunProgram(const std::vector<std::string>& args) {
     // Headless, by default the marker runs the course once (and a frame more).
     if (seconds < 0) seconds = preview->PlaySeconds() + 0.1;
   }
-  engine.RunFor(seconds);
+  if (!o.headless) {
+    zl::WindowRunOptions w;
+    if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
+    w.safe_area = o.safe_area;
+    w.seconds = seconds;
+    if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
+    w.screenshot_every = o.screenshot_every;
+    w.use_mouse = script == nullptr;
+    int code = zl::RunWindow(engine, w);
+    if (code != 0) return code;
+  } else if (!o.screenshots.empty()) {
+    try {
+      zl::Renderer& renderer = zl::AddOffscreenRenderer(engine);
+      zl::ScreenshotTaker shots(o.screenshots, o.screenshot_every);
+      const double end = engine.frameTime() + seconds;
+      while (engine.frameTime() < end - 1e-9) {
+        engine.Frame(static_cast<float>(std::min(1.0 / 60, end - engine.frameTime())));
+        shots.AfterFrame(engine, renderer);
+      }
+    } catch (const std::exception& e) {
+      std::cerr << "zestlow: " << e.what() << "\n";
+      return 3;
+    }
+  } else {
+    engine.RunFor(seconds);
+  }
 
   SummariseBoot(engine);
   std::cout << SummaryText();

@@ -17,6 +17,10 @@ struct ProgramOptions {
   std::string assets;    // another asset folder to search first
   bool quiet = false;    // no information lines on stderr
   std::string course;    // show the course of this map sheet instead of the game
+  int screen_w = 0, screen_h = 0;            // --screen WxH: the screen's pixels (0: default)
+  std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels
+  std::string screenshots;                   // --screenshots DIR: PNG frames go there
+  double screenshot_every = 1;               // --every S: seconds of game time between them
 };
 
 // Parses the command line; on a bad option returns nothing and sets `error`.

@@ -1,5 +1,7 @@
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/audio.h"
@@ -7,11 +9,32 @@
 
 namespace zl {
 
+namespace {
+// True when this machine plainly has nothing to play sound on: no sound card and no sound
+// server. Asking ALSA then only fills the terminal with its complaints.
+bool NothingToPlayOn() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::exists("/dev/snd", ec)) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && (fs::exists(fs::path(runtime) / "pulse" / "native", ec) ||
+                  fs::exists(fs::path(runtime) / "pipewire-0", ec))) {
+    return false;
+  }
+  return !std::getenv("PULSE_SERVER");
+}
+}  // namespace
+
 AudioDevice::AudioDevice(AudioMixer& mixer) : mixer_(mixer) {
-  if (TryOpen()) return;
-  // No sound card (a server, CI, a container): the dummy driver consumes the mix silently,
+  // An explicit choice of driver is always tried first.
+  const char* chosen = SDL_GetHint(SDL_HINT_AUDIODRIVER);
+  std::string reason = "no sound card or sound server";
+  if ((chosen && *chosen) || !NothingToPlayOn()) {
+    if (TryOpen()) return;
+    reason = SDL_GetError();
+  }
+  // No sound device (a server, CI, a container): the dummy driver consumes the mix silently,
   // so that the game behaves the same with and without one.
-  std::string reason = SDL_GetError();
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
   if (TryOpen()) {
     Log::Info("audio: no sound device (" + reason + "), playing on the dummy driver");

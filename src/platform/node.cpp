@@ -62,7 +62,13 @@ void Node::RefreshActive() {
 void Node::MarkTransformDirty() {
   if (world_dirty_) return;
   world_dirty_ = true;
+  if (transform_listener_) transform_listener_->OnTransformChanged(this);
   for (auto& c : children_) c->MarkTransformDirty();
+}
+
+void Node::SetTransformListener(TransformListener* listener) {
+  transform_listener_ = listener;
+  LocalToWorld();
 }
 
 void Node::SetLocalPosition(Vec3 p) {

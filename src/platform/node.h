@@ -14,8 +14,21 @@ namespace zl {
 
 class Component;
 class Engine;
+class Node;
 
 enum class Space { Self, World };
+
+// Hears when a node's world transform goes stale: the node or one of its parents moved,
+// turned, was scaled or changed parent. It is told once per change after each time the
+// node's world matrix was read (LocalToWorld, position, ...), so a listener that reads the
+// matrix whenever it is told hears every change. One listener per node (the physics world).
+class TransformListener {
+ public:
+  virtual void OnTransformChanged(Node* node) = 0;
+
+ protected:
+  ~TransformListener() = default;
+};
 
 class Node final : public Object {
  public:
@@ -66,6 +79,9 @@ class Node final : public Object {
   Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint(local); }
   Vec3 InverseTransformPoint(Vec3 world) const { return WorldToLocal().MultiplyPoint(world); }
   Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
+  TransformListener* transformListener() const { return transform_listener_; }
+  // Replaces the listener (null removes it); reads the world matrix so the next change is told.
+  void SetTransformListener(TransformListener* listener);
 
   // Hierarchy.
   Node* parent() const { return parent_; }
@@ -147,6 +163,7 @@ class Node final : public Object {
   Vec3 local_scale_ = Vec3::One();
   mutable Mat4 world_;
   mutable bool world_dirty_ = true;
+  TransformListener* transform_listener_ = nullptr;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;

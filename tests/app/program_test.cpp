@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
@@ -7,25 +6,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Program.h"
+#include "support/run_program.h"
 #include "support/world.h"
 
 namespace {
-struct Result {
-  int exit_code;
-  std::string out;  // stdout and stderr together
-};
-
-Result RunZestlow(const std::string& args) {
-  std::string cmd = std::string(ZL_EXE) + " " + args + " 2>&1";
-  Result r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.out.append(buf.data(), n);
-  int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+using Result = testing_support::ProgramResult;
+using testing_support::RunZestlow;
 
 std::string Fixture(const char* name) { return std::string(ZL_TESTS_DIR) + "/app/fixtures/" + name; }
 }  // namespace

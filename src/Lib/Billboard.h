@@ -1,0 +1,9 @@
+#pragma once
+// Turns its node to face the same way as the main camera, every frame.
+#include "platform/component.h"
+
+class Billboard : public zl::Component {
+  ZL_COMPONENT(Billboard)
+ public:
+  void OnUpdate() override;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// Widens a perspective camera's vertical field of view on screens narrower than 9:16 (and
+// narrows it between 9:16 and 0.7), so that the game's framing stays across phone shapes.
+#include "platform/component.h"
+#include "platform/mesh.h"
+#include "platform/object.h"
+
+class PerspectiveResize : public zl::Component {
+  ZL_COMPONENT(PerspectiveResize)
+ public:
+  float fov = 60;  // the design vertical field of view, degrees
+  zl::Ref<zl::Camera> target_camera;
+  float aspect = 0;  // the screen aspect seen by the last CalcFov
+
+  void OnStart() override;
+  void OnLateUpdate() override;
+  float CalcFov();
+};

@@ -1,0 +1,21 @@
+#pragma once
+// OpenGL through libepoxy. The renderer keeps to what OpenGL ES 3.0 also offers, so the
+// same code can drive a phone build; shaders are written once and get the dialect header
+// chosen here (build with ZL_GLES for an OpenGL ES context).
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace zl {
+
+#ifdef ZL_GLES
+inline constexpr const char* kGlslHeader = "#version 300 es\nprecision highp float;\nprecision highp int;\n";
+#else
+inline constexpr const char* kGlslHeader = "#version 330 core\n";
+#endif
+
+// A linked program from vertex and fragment sources (without the dialect header).
+// Throws std::runtime_error with the compiler's log when a stage does not build.
+GLuint BuildProgram(const char* name, const std::string& vertex, const std::string& fragment);
+
+}  // namespace zl
