@@ -13,4 +13,15 @@ fi
 "$root/tools/setup.sh" "$build_dir" "${cmake_args[@]}"
 export SDL_AUDIODRIVER=dummy
 cd "$build_dir"
-ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+jobs="$(nproc 2>/dev/null || echo 2)"
+if [ "${1:-}" = "--sanitize" ]; then
+  # Mesa's GL drivers keep allocations until the process ends and are unloaded before the leak
+  # check can name them; the tests that open a GL context run without the leak check (still
+  # with every address and undefined-behaviour check), all others with it.
+  gl_tests='^(RenderTest|WindowRunTest|ProgramScreen|UiPaint)'
+  status=0
+  ctest --output-on-failure -j "$jobs" -E "$gl_tests" || status=$?
+  ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -R "$gl_tests" || status=$?
+  exit $status
+fi
+ctest --output-on-failure -j "$jobs"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 
 #include "platform/component.h"
 #include "platform/log.h"
@@ -51,6 +52,21 @@ void Engine::ForEachLive(Fn&& fn) {
   }
 }
 
+template <class Fn>
+void Engine::ForEachSystem(Fn&& fn) {
+  // By index: a hook may add a system.
+  for (size_t i = 0; i < systems_.size(); ++i) {
+    EngineSystem& s = *systems_[i];
+    if (!profiling_) {
+      fn(s);
+      continue;
+    }
+    auto start = std::chrono::steady_clock::now();
+    fn(s);
+    system_seconds_[typeid(s)] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+}
+
 void Engine::Frame(float real_dt) {
   ++frame_count_;
   delta_time_ = std::min(real_dt, kMaxFrameDelta) * time_scale_;
@@ -65,20 +81,20 @@ void Engine::Frame(float real_dt) {
     SamplePointer(step_pointer_, last_step_state_, fixed_time_);
     RunPendingStarts();
     ForEachLive([](Component* c) { c->OnPhysicsStep(); });
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnPhysicsStep(fixed_dt_);
+    ForEachSystem([this](EngineSystem& s) { s.OnPhysicsStep(fixed_dt_); });
     ++physics_steps_;
     in_physics_step_ = false;
   }
 
   SamplePointer(frame_pointer_, last_frame_state_, time_);
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameStart();
+  ForEachSystem([](EngineSystem& s) { s.OnFrameStart(); });
   RunPendingStarts();
   ForEachLive([](Component* c) { c->OnUpdate(); });
   RunRoutines();
   RunInvokes();
   ForEachLive([](Component* c) { c->OnLateUpdate(); });
   ProcessDestroys();
-  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->OnFrameEnd();
+  ForEachSystem([](EngineSystem& s) { s.OnFrameEnd(); });
 }
 
 void Engine::RunFor(double seconds, float frame_dt) {

@@ -148,6 +148,15 @@ class Engine {
     if (T* s = GetSystem<T>()) return *s;
     return AddSystem<T>();
   }
+  // Profiling, for benchmarks: while on, the seconds of real time each system spends in its
+  // hooks add up, per system type.
+  void SetProfiling(bool on) { profiling_ = on; }
+  template <class T>
+  double SystemSeconds() const {
+    auto it = system_seconds_.find(typeid(T));
+    return it == system_seconds_.end() ? 0 : it->second;
+  }
+  void ResetProfile() { system_seconds_.clear(); }
 
   // Used by components and routines.
   void StartRoutine(Component* owner, Routine routine);
@@ -199,6 +208,8 @@ class Engine {
   void ResumeRoutine(RunningRoutine& r, std::coroutine_handle<> h);
   template <class Fn>
   void ForEachLive(Fn&& fn);
+  template <class Fn>
+  void ForEachSystem(Fn&& fn);
 
   double time_ = 0, fixed_time_ = 0, accumulator_ = 0;
   float delta_time_ = 0, fixed_dt_ = 0.02f, time_scale_ = 1;
@@ -226,6 +237,8 @@ class Engine {
   std::unique_ptr<TemplateLibrary> templates_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unordered_map<std::type_index, EngineSystem*> systems_by_type_;
+  bool profiling_ = false;
+  std::unordered_map<std::type_index, double> system_seconds_;
   Engine* previous_ = nullptr;
 };
 

@@ -222,6 +222,13 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   if (r.window) r.window->MakeCurrent();
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  if (msaa_samples == kAutoSamples) {
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("swrast") != std::string::npos;
+    msaa_samples = software ? 0 : 4;
+  }
   r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));
   r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
   r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);

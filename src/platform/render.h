@@ -43,9 +43,11 @@ struct RenderStats {
 
 class Renderer : public EngineSystem {
  public:
-  // Needs the window's OpenGL context to be current; keeps the window alive while it lives.
-  // `msaa_samples` 0 turns antialiasing off.
-  explicit Renderer(std::shared_ptr<GlWindow> window, int msaa_samples = 4);
+  // Keeps the window (and so its OpenGL context) alive while it lives. `msaa_samples` 0
+  // turns antialiasing off; by default it is 4 on a graphics card and off on a software
+  // renderer (Mesa's llvmpipe), where it would cost more than half of a 60 Hz frame.
+  static constexpr int kAutoSamples = -1;
+  explicit Renderer(std::shared_ptr<GlWindow> window, int msaa_samples = kAutoSamples);
   ~Renderer() override;
 
   void OnFrameEnd() override { Render(); }

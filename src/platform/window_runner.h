@@ -48,7 +48,7 @@ struct WindowRunOptions {
   double screenshot_every = 1;
   bool use_mouse = true;   // false when a replay or the bot is the finger
   bool offscreen = false;  // a hidden window without a display (tests)
-  int msaa_samples = 4;
+  int msaa_samples = -1;  // Renderer::kAutoSamples
   std::function<void(int sdl_keycode)> on_key;  // a key went down
   std::function<void()> after_frame;            // after each frame, before it is shown
 };
@@ -63,7 +63,7 @@ std::pair<int, int> FitWindowSize(int width, int height, int desktop_w, int desk
 
 // A renderer drawing offscreen for a headless run (no display needed): opens an offscreen
 // OpenGL context and adds the renderer to the engine. Throws WindowError.
-Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples = 4);
+Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples = -1);
 
 // Parses "WxH" (--screen) and "X,Y,W,H" (--safe-area); false on anything else.
 bool ParseScreenSize(const std::string& text, int& width, int& height);
