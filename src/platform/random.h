@@ -1,0 +1,16 @@
+#pragma once
+// Random integers for game code. One process-wide generator; seed it for repeatable runs
+// (tests, headless replays). Unseeded, it starts from the system's entropy source.
+#include <cstdint>
+
+namespace zl {
+
+class Random {
+ public:
+  // A uniformly drawn integer in [min, max], both ends included. The ends may come in either
+  // order: Range(5, 1) draws from 1 to 5.
+  static int Range(int min, int max);
+  static void Seed(uint64_t seed);
+};
+
+}  // namespace zl
