@@ -1,13 +1,14 @@
 // Our physics step against a bare Bullet world that holds the same bodies and is stepped the
-// same way. Each benchmark builds one stage in both worlds and steps them in turn; the
-// counters give the microseconds per step of each and their ratio (ours / bare).
+// same way. Each benchmark builds a stage in our engine, builds its bare twin from what our
+// world holds, and steps both in turn; the counters give the microseconds per step of each
+// and their ratio (ours / bare).
 //
-// The bare world is Bullet as one would use it without our layer: static boxes, convex hull
-// bodies, the moving trigger as a ghost object with the ghost pair callback, one
-// stepSimulation of dt per step, and after it the trigger's overlaps read from the contact
+// The twin is Bullet as one would use it without our layer: static boxes and hulls, dynamic
+// and kinematic bodies, the moving triggers as ghost objects with the ghost pair callback, one
+// stepSimulation of dt per step, and after it each ghost's overlaps read from the contact
 // manifolds of its pairs (points at distance <= 0, manifolds cleared after reading).
 //
-// Stages (synthetic, shaped like the game's; see the report for the figures):
+// Stages (synthetic, shaped like the game's):
 //   Hole/settle  400 floor tiles, 60 convex objects dropped onto them, a kinematic trigger
 //                cylinder circling over the floor; rebuilt for each iteration of 150 steps
 //   Hole/steady  the same stage once everything rests: the trigger moves, the objects sleep
@@ -37,58 +38,25 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
-// ---- The stage, described once for both worlds ----
+btVector3 Bt(Vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion Bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-struct StaticBox {
-  Vec3 position, size;
-  bool trigger = false;
-};
-struct DynamicObject {
-  Vec3 position, scale;
-  const char* mesh;  // a primitive for a convex hull; null for a box collider
-};
-struct MovingTrigger {
+// The path of the stage's moving part: a circle, walked by position or by velocity.
+struct Path {
   Vec3 center;
   float radius = 0, turns_per_second = 0;
-  Vec3 scale;
-  const char* mesh;  // convex hull, or null for a box
-  bool kinematic_body = false;  // else moved by position without a body
+  bool by_velocity = false;
+  float Angle(int step) const { return 2 * kPi * turns_per_second * kDt * static_cast<float>(step); }
   Vec3 PositionAt(int step) const {
-    float a = 2 * kPi * turns_per_second * kDt * static_cast<float>(step);
+    float a = Angle(step);
     return center + Vec3{radius * std::cos(a), 0, radius * std::sin(a)};
   }
-};
-struct Stage {
-  std::vector<StaticBox> statics;
-  std::vector<DynamicObject> bodies;
-  MovingTrigger trigger;
-};
-
-Stage HoleStage() {
-  Stage s;
-  for (int x = 0; x < 20; ++x)
-    for (int z = 0; z < 20; ++z) s.statics.push_back({{x - 9.5f, -0.5f, z - 9.5f}, {1, 1, 1}});
-  const char* kinds[] = {"cylinder", nullptr, "sphere"};
-  for (int i = 0; i < 60; ++i) {
-    float x = static_cast<float>(i % 10) * 1.7f - 7.6f, z = static_cast<float>(i / 10) * 2.6f - 6.5f;
-    s.bodies.push_back({{x, 1.0f + 0.3f * static_cast<float>(i % 4), z}, {0.5f, 0.6f, 0.5f}, kinds[i % 3]});
+  Vec3 VelocityAt(int step) const {
+    float a = Angle(step), w = 2 * kPi * turns_per_second;
+    return Vec3{-radius * w * std::sin(a), 0, radius * w * std::cos(a)};
   }
-  s.trigger = {{0, -0.5f, 0}, 6, 0.15f, {2, 1, 2}, "cylinder", true};
-  return s;
-}
-
-Stage SweepStage() {
-  Stage s;
-  s.statics.push_back({{0, -0.5f, 0}, {80, 1, 80}});
-  for (int x = 0; x < 60; ++x)
-    for (int z = 0; z < 50; ++z) s.statics.push_back({{x * 0.5f - 15, 0.1f, z * 0.5f - 12.5f}, {0.2f, 0.2f, 0.2f}, true});
-  for (int i = 0; i < 40; ++i) {
-    float a = 2 * kPi * static_cast<float>(i) / 40;
-    s.statics.push_back({{22 * std::cos(a), 1, 22 * std::sin(a)}, {2, 2, 2}});
-  }
-  s.trigger = {{0, 0.15f, 0}, 10, 0.1f, {0.7f, 0.3f, 0.7f}, nullptr, false};
-  return s;
-}
+};
 
 // ---- Our world ----
 
@@ -101,58 +69,90 @@ class BenchTriggerCount : public Component {
 };
 ZL_REGISTER(BenchTriggerCount) {}
 
+// A stage in our engine: the moving part is `mover`, its trigger volume counts its events.
 struct OurWorld {
   Engine engine;
-  const Stage& stage;
+  Path path;
   Node* mover = nullptr;
   BenchTriggerCount* count = nullptr;
   PhysicsWorld* world = nullptr;
 
-  explicit OurWorld(const Stage& s) : stage(s) {
-    Node* root = Node::Create("Stage");
-    for (const StaticBox& b : s.statics) {
-      Node* n = Node::Create(b.trigger ? "Grass" : "FloorCollision", root);
-      n->SetPosition(b.position);
-      auto* box = n->AddComponent<BoxCollider>();
-      box->SetSize(b.size);
-      box->SetTrigger(b.trigger);
-    }
-    for (const DynamicObject& o : s.bodies) {
-      Node* n = Node::Create("Battery", root);
-      n->SetPosition(o.position);
-      n->SetLocalScale(o.scale);
-      if (o.mesh)
-        n->AddComponent<MeshCollider>()->SetMesh(Mesh::Primitive(o.mesh));
-      else
-        n->AddComponent<BoxCollider>();
-      n->AddComponent<Rigidbody>();
-    }
-    mover = Node::Create("Mover", root);
-    mover->SetPosition(s.trigger.PositionAt(0));
-    if (s.trigger.kinematic_body) mover->AddComponent<Rigidbody>()->SetKinematic(true);
-    Node* volume = Node::Create("TriggerVolume", mover);
-    volume->SetLocalScale(s.trigger.scale);
-    Collider* c = s.trigger.mesh ? static_cast<Collider*>(volume->AddComponent<MeshCollider>()) : volume->AddComponent<BoxCollider>();
-    if (auto* mc = dynamic_cast<MeshCollider*>(c)) mc->SetMesh(Mesh::Primitive(s.trigger.mesh));
-    c->SetTrigger(true);
-    count = volume->AddComponent<BenchTriggerCount>();
+  void Finish(Node* mover_node, Collider* volume) {
+    mover = mover_node;
+    count = volume->node()->AddComponent<BenchTriggerCount>();
     world = &PhysicsWorld::Current();
+    Drive(0);
+    world->OnPhysicsStep(kDt);  // everything joins
+  }
+  void Drive(int i) {
+    if (path.by_velocity)
+      mover->GetComponent<Rigidbody>()->SetVelocity(path.VelocityAt(i));
+    else
+      mover->SetPosition(path.PositionAt(i));
   }
   void Step(int i) {
-    mover->SetPosition(stage.trigger.PositionAt(i));  // the game's move, then our step
+    Drive(i);  // the game's move, then our step
     world->OnPhysicsStep(kDt);
   }
 };
 
-// ---- The bare Bullet world ----
-
-std::vector<btVector3> HullPoints(const char* primitive) {
-  btConvexHullShape full;
-  for (const Vec3& v : Mesh::Primitive(primitive)->vertices) full.addPoint(btVector3(v.x, v.y, v.z), false);
-  full.recalcLocalAabb();
-  full.optimizeConvexHull();
-  return {full.getUnscaledPoints(), full.getUnscaledPoints() + full.getNumPoints()};
+Node* StaticBox(Node* parent, const char* name, Vec3 pos, Vec3 size, bool trigger) {
+  Node* n = Node::Create(name, parent);
+  n->SetPosition(pos);
+  auto* box = n->AddComponent<BoxCollider>();
+  box->SetSize(size);
+  box->SetTrigger(trigger);
+  return n;
 }
+
+std::unique_ptr<OurWorld> SyntheticHole() {
+  auto w = std::make_unique<OurWorld>();
+  Node* root = Node::Create("HoleStage");
+  for (int x = 0; x < 20; ++x)
+    for (int z = 0; z < 20; ++z) StaticBox(root, "FloorCollision", {x - 9.5f, -0.5f, z - 9.5f}, {1, 1, 1}, false);
+  const char* kinds[] = {"cylinder", nullptr, "sphere"};
+  for (int i = 0; i < 60; ++i) {
+    Node* n = Node::Create("Battery", root);
+    n->SetPosition({static_cast<float>(i % 10) * 1.7f - 7.6f, 1.0f + 0.3f * static_cast<float>(i % 4),
+                    static_cast<float>(i / 10) * 2.6f - 6.5f});
+    n->SetLocalScale({0.5f, 0.6f, 0.5f});
+    if (const char* mesh = kinds[i % 3])
+      n->AddComponent<MeshCollider>()->SetMesh(Mesh::Primitive(mesh));
+    else
+      n->AddComponent<BoxCollider>();
+    n->AddComponent<Rigidbody>();
+  }
+  Node* hole = Node::Create("Hole", root);
+  hole->AddComponent<Rigidbody>()->SetKinematic(true);
+  Node* volume = Node::Create("HoleCollision", hole);
+  volume->SetLocalPosition({0, -0.5f, 0});
+  volume->SetLocalScale({2, 1, 2});
+  auto* mc = volume->AddComponent<MeshCollider>();
+  mc->SetMesh(Mesh::Primitive("cylinder"));
+  mc->SetTrigger(true);
+  w->path = {{0, 0, 0}, 6, 0.15f, false};
+  w->Finish(hole, mc);
+  return w;
+}
+
+std::unique_ptr<OurWorld> SyntheticSweep() {
+  auto w = std::make_unique<OurWorld>();
+  Node* root = Node::Create("SweepStage");
+  StaticBox(root, "Ground", {0, -0.5f, 0}, {80, 1, 80}, false);
+  for (int x = 0; x < 60; ++x)
+    for (int z = 0; z < 50; ++z) StaticBox(root, "Grass", {x * 0.5f - 15, 0.1f, z * 0.5f - 12.5f}, {0.2f, 0.2f, 0.2f}, true);
+  for (int i = 0; i < 40; ++i) {
+    float a = 2 * kPi * static_cast<float>(i) / 40;
+    StaticBox(root, "House", {22 * std::cos(a), 1, 22 * std::sin(a)}, {2, 2, 2}, false);
+  }
+  Node* mower = Node::Create("Mower", root);
+  Node* edge = StaticBox(mower, "EdgeCollision", {0, 0.15f, 0}, {0.7f, 0.3f, 0.7f}, true);
+  w->path = {{0, 0, 0}, 10, 0.1f, false};
+  w->Finish(mower, edge->GetComponent<BoxCollider>());
+  return w;
+}
+
+// ---- The bare twin ----
 
 struct BareWorld {
   btDefaultCollisionConfiguration config;
@@ -163,107 +163,174 @@ struct BareWorld {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  btGhostObject ghost;
-  const Stage& stage;
-  std::vector<const btCollisionObject*> overlapping, previous;
+  std::map<std::tuple<float, float, float>, btCollisionShape*> boxes;        // by size
+  std::map<std::tuple<const Mesh*, float, float, float>, btCollisionShape*> hulls;  // by mesh and scale
+  // The moving part: its body (if it collides) and the ghosts riding on it.
+  const Path& path;
+  btTransform mover_pose;
+  btRigidBody* mover_body = nullptr;
+  struct Ghost {
+    std::unique_ptr<btGhostObject> object;
+    btTransform local;  // in the mover's frame
+    std::vector<const btCollisionObject*> overlapping, previous;
+  };
+  std::vector<Ghost> ghosts;
   btManifoldArray manifolds;
   int enters = 0, leaves = 0;
 
-  btCollisionShape* Hull(const char* mesh, Vec3 scale) {
-    std::vector<btVector3> points = HullPoints(mesh);
-    auto hull = std::make_unique<btConvexHullShape>(&points[0].x(), static_cast<int>(points.size()), int(sizeof(btVector3)));
-    hull->setMargin(0.01f);
-    hull->setLocalScaling(btVector3(scale.x, scale.y, scale.z));
-    shapes.push_back(std::move(hull));
-    return shapes.back().get();
-  }
-  btCollisionShape* Box(Vec3 size) {
-    shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
-    return shapes.back().get();
+  btCollisionShape* ShapeOf(const Collider* c, Vec3 scale, Vec3& center) {
+    Vec3 s = Abs(scale);
+    if (auto* box = dynamic_cast<const BoxCollider*>(c)) {
+      center = Scale(box->center(), scale);
+      Vec3 size = Scale(Abs(box->size()), s);
+      auto key = std::make_tuple(size.x, size.y, size.z);
+      if (!boxes.count(key)) {
+        shapes.push_back(std::make_unique<btBoxShape>(Bt(size) * 0.5f));
+        boxes[key] = shapes.back().get();
+      }
+      return boxes[key];
+    }
+    auto* mc = dynamic_cast<const MeshCollider*>(c);
+    MeshPtr mesh = mc->mesh();
+    if (!mesh) mesh = c->GetComponent<MeshFilter>()->mesh;
+    center = {};
+    auto key = std::make_tuple(mesh.get(), s.x, s.y, s.z);
+    if (!hulls.count(key)) {
+      btConvexHullShape full;
+      for (const Vec3& v : mesh->vertices) full.addPoint(Bt(v), false);
+      full.recalcLocalAabb();
+      full.optimizeConvexHull();
+      auto hull = std::make_unique<btConvexHullShape>(&full.getUnscaledPoints()[0].x(), full.getNumPoints(),
+                                                      int(sizeof(btVector3)));
+      hull->setMargin(0.01f);
+      hull->setLocalScaling(Bt(s));
+      shapes.push_back(std::move(hull));
+      hulls[key] = shapes.back().get();
+    }
+    return hulls[key];
   }
 
-  explicit BareWorld(const Stage& s) : stage(s) {
+  static btTransform Pose(const Node* n) { return btTransform(Bt(n->rotation()), Bt(n->position())); }
+
+  BareWorld(const OurWorld& ours) : path(ours.path) {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
-    std::map<std::tuple<float, float, float>, btCollisionShape*> boxes;  // shared by equal sizes
-    for (const StaticBox& b : s.statics) {
-      auto key = std::make_tuple(b.size.x, b.size.y, b.size.z);
-      if (!boxes.count(key)) boxes[key] = Box(b.size);
-      btTransform t(btQuaternion::getIdentity(), btVector3(b.position.x, b.position.y, b.position.z));
-      if (b.trigger) {
+    mover_pose = Pose(ours.mover);
+    // Every collider our world holds, with the same shape and pose.
+    std::vector<Collider*> all;
+    for (const auto& root : ours.engine.roots()) root->GetComponentsInChildren<Collider>(all, false);
+    std::map<Rigidbody*, std::vector<std::pair<btCollisionShape*, btTransform>>> parts;
+    for (Collider* c : all) {
+      if (!c->IsInWorld()) continue;
+      const Node* n = c->node();
+      Vec3 center;
+      btCollisionShape* shape = ShapeOf(c, n->lossyScale(), center);
+      btTransform pose(Bt(n->rotation()), Bt(n->position() + n->rotation() * center));
+      bool moves = false;
+      for (const Node* p = n; p; p = p->parent()) moves |= p == ours.mover;
+      Rigidbody* rb = c->attachedRigidbody();
+      if (c->isTrigger() && (rb || moves)) {
+        Ghost g;
+        g.object = std::make_unique<btGhostObject>();
+        g.object->setCollisionShape(shape);
+        g.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        g.object->setWorldTransform(pose);
+        g.local = mover_pose.inverse() * pose;
+        world.addCollisionObject(g.object.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+        ghosts.push_back(std::move(g));
+      } else if (c->isTrigger()) {
         auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(boxes[key]);
-        o->setWorldTransform(t);
+        o->setCollisionShape(shape);
+        o->setWorldTransform(pose);
         o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         o->setActivationState(ISLAND_SLEEPING);
         world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
         objects.push_back(std::move(o));
+      } else if (rb) {
+        parts[rb].emplace_back(shape, Pose(rb->node()).inverse() * pose);
       } else {
-        auto body = std::make_unique<btRigidBody>(0, nullptr, boxes[key]);
-        body->setWorldTransform(t);
+        auto body = std::make_unique<btRigidBody>(0, nullptr, shape);
+        body->setWorldTransform(pose);
         world.addRigidBody(body.get());
         objects.push_back(std::move(body));
       }
     }
-    std::map<std::string, btCollisionShape*> hulls;
-    for (const DynamicObject& o : s.bodies) {
-      std::string key = o.mesh ? o.mesh : "box";
-      if (!hulls.count(key)) hulls[key] = o.mesh ? Hull(o.mesh, o.scale) : Box(o.scale);
-      btVector3 inertia;
-      hulls[key]->calculateLocalInertia(1, inertia);
-      auto body = std::make_unique<btRigidBody>(1, nullptr, hulls[key], inertia);
-      body->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(o.position.x, o.position.y, o.position.z)));
+    for (auto& [rb, list] : parts) {
+      btCollisionShape* shape = list[0].first;
+      if (list.size() > 1 || !(list[0].second.getOrigin().fuzzyZero())) {
+        auto compound = std::make_unique<btCompoundShape>();
+        for (auto& [s, t] : list) compound->addChildShape(t, s);
+        shapes.push_back(std::move(compound));
+        shape = shapes.back().get();
+      }
+      btScalar mass = rb->isKinematic() ? 0 : rb->mass();
+      btVector3 inertia(0, 0, 0);
+      if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+      auto body = std::make_unique<btRigidBody>(mass, nullptr, shape, inertia);
+      body->setWorldTransform(Pose(rb->node()));
+      if (rb->isKinematic()) {
+        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->setActivationState(DISABLE_DEACTIVATION);
+      }
+      int c = rb->constraints();
+      body->setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
+      body->setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
       world.addRigidBody(body.get());
+      if (!rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
+      if (rb->node() == ours.mover) mover_body = body.get();
       objects.push_back(std::move(body));
     }
-    const MovingTrigger& m = s.trigger;
-    ghost.setCollisionShape(m.mesh ? Hull(m.mesh, m.scale) : Box(m.scale));
-    ghost.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    ghost.setWorldTransform(Pose(0));
-    world.addCollisionObject(&ghost, btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
   }
   ~BareWorld() {
-    world.removeCollisionObject(&ghost);
+    for (Ghost& g : ghosts) world.removeCollisionObject(g.object.get());
     for (auto& o : objects) world.removeCollisionObject(o.get());
   }
-  btTransform Pose(int i) const {
-    Vec3 p = stage.trigger.PositionAt(i);
-    return btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
-  }
+
   void Step(int i) {
-    ghost.setWorldTransform(Pose(i));
+    // Move the moving part as the game does, with its ghosts.
+    if (path.by_velocity) {
+      mover_body->setLinearVelocity(Bt(path.VelocityAt(i)));
+      mover_body->activate(true);
+      mover_pose = mover_body->getWorldTransform();
+    } else {
+      mover_pose.setOrigin(Bt(path.PositionAt(i)));
+      if (mover_body) mover_body->setWorldTransform(mover_pose);
+    }
+    for (Ghost& g : ghosts) g.object->setWorldTransform(mover_pose * g.local);
     world.stepSimulation(kDt, 0, kDt);
-    overlapping.clear();
     btOverlappingPairCache* pairs = world.getPairCache();
-    for (int k = 0; k < ghost.getNumOverlappingObjects(); ++k) {
-      btCollisionObject* other = ghost.getOverlappingObject(k);
-      btBroadphasePair* pair = pairs->findPair(ghost.getBroadphaseHandle(), other->getBroadphaseHandle());
-      if (!pair || !pair->m_algorithm) continue;
-      manifolds.resize(0);
-      pair->m_algorithm->getAllContactManifolds(manifolds);
-      bool touching = false;
-      for (int j = 0; j < manifolds.size(); ++j) {
-        for (int c = 0; c < manifolds[j]->getNumContacts(); ++c)
-          if (manifolds[j]->getContactPoint(c).getDistance() <= 0) touching = true;
-        manifolds[j]->clearManifold();
+    for (Ghost& g : ghosts) {
+      g.overlapping.clear();
+      for (int k = 0; k < g.object->getNumOverlappingObjects(); ++k) {
+        btCollisionObject* other = g.object->getOverlappingObject(k);
+        btBroadphasePair* pair = pairs->findPair(g.object->getBroadphaseHandle(), other->getBroadphaseHandle());
+        if (!pair || !pair->m_algorithm) continue;
+        manifolds.resize(0);
+        pair->m_algorithm->getAllContactManifolds(manifolds);
+        bool touching = false;
+        for (int j = 0; j < manifolds.size(); ++j) {
+          for (int c = 0; c < manifolds[j]->getNumContacts(); ++c)
+            if (manifolds[j]->getContactPoint(c).getDistance() <= 0) touching = true;
+          manifolds[j]->clearManifold();
+        }
+        if (touching) g.overlapping.push_back(other);
       }
-      if (touching) overlapping.push_back(other);
-    }
-    std::sort(overlapping.begin(), overlapping.end());
-    // Enter: in now, not before; leave: before, not now.
-    size_t a = 0, b = 0;
-    while (a < overlapping.size() || b < previous.size()) {
-      if (b == previous.size() || (a < overlapping.size() && overlapping[a] < previous[b])) {
-        ++enters, ++a;
-      } else if (a == overlapping.size() || previous[b] < overlapping[a]) {
-        ++leaves, ++b;
-      } else {
-        ++a, ++b;
+      std::sort(g.overlapping.begin(), g.overlapping.end());
+      // Enter: in now, not before; leave: before, not now.
+      size_t a = 0, b = 0;
+      while (a < g.overlapping.size() || b < g.previous.size()) {
+        if (b == g.previous.size() || (a < g.overlapping.size() && g.overlapping[a] < g.previous[b])) {
+          ++enters, ++a;
+        } else if (a == g.overlapping.size() || g.previous[b] < g.overlapping[a]) {
+          ++leaves, ++b;
+        } else {
+          ++a, ++b;
+        }
       }
+      g.previous.swap(g.overlapping);
     }
-    previous.swap(overlapping);
   }
 };
 
@@ -272,7 +339,11 @@ struct BareWorld {
 struct Totals {
   double ours = 0, bare = 0;
   int64_t steps = 0;
-  int64_t our_enters = 0, bare_enters = 0;
+  void Add(const Totals& o) {
+    ours += o.ours;
+    bare += o.bare;
+    steps += o.steps;
+  }
 };
 
 template <class Fn>
@@ -282,10 +353,10 @@ double Seconds(Fn&& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Steps both worlds `steps` times, in blocks so that neither always runs with the other's
-// data in the caches.
-void StepBoth(OurWorld& ours, BareWorld& bare, int first, int steps, Totals& t) {
+// Steps both worlds, in blocks so that neither always runs with the other's data in the caches.
+Totals StepBoth(OurWorld& ours, BareWorld& bare, int first, int steps) {
   constexpr int kBlock = 10;
+  Totals t;
   for (int i = first; i < first + steps; i += kBlock) {
     int n = std::min(kBlock, first + steps - i);
     t.ours += Seconds([&] {
@@ -295,7 +366,8 @@ void StepBoth(OurWorld& ours, BareWorld& bare, int first, int steps, Totals& t) 
       for (int k = 0; k < n; ++k) bare.Step(i + k);
     });
   }
-  t.steps += steps;
+  t.steps = steps;
+  return t;
 }
 
 void Report(benchmark::State& state, const Totals& t, const OurWorld& ours, const BareWorld& bare) {
@@ -304,47 +376,49 @@ void Report(benchmark::State& state, const Totals& t, const OurWorld& ours, cons
   state.counters["ratio"] = t.ours / t.bare;
   state.counters["enters_ours"] = ours.count->enters;
   state.counters["enters_bare"] = bare.enters;
-  state.counters["bodies"] = static_cast<double>(ours.stage.bodies.size());
-  state.counters["statics"] = static_cast<double>(ours.stage.statics.size());
+  PhysicsWorld::Counts c = ours.world->counts();
+  state.counters["bodies"] = c.bodies;
+  state.counters["colliders"] = c.colliders;
 }
 
-void BM_HoleSettle(benchmark::State& state) {
-  Stage stage = HoleStage();
+using StageMaker = std::unique_ptr<OurWorld> (*)();
+
+// A fresh stage per iteration: objects fall, land and settle while the trigger moves.
+void Settle(benchmark::State& state, StageMaker make, int steps) {
   Totals t;
   std::unique_ptr<OurWorld> ours;
   std::unique_ptr<BareWorld> bare;
   for (auto _ : state) {
     bare.reset();
     ours.reset();
-    ours = std::make_unique<OurWorld>(stage);
-    bare = std::make_unique<BareWorld>(stage);
-    Totals one;
-    StepBoth(*ours, *bare, 0, 150, one);
-    t.ours += one.ours, t.bare += one.bare, t.steps += one.steps;
+    ours = make();
+    bare = std::make_unique<BareWorld>(*ours);
+    Totals one = StepBoth(*ours, *bare, 1, steps);
+    t.Add(one);
     state.SetIterationTime(one.ours + one.bare);
   }
   Report(state, t, *ours, *bare);
 }
 
-void Steady(benchmark::State& state, const Stage& stage, int warmup) {
-  OurWorld ours(stage);
-  BareWorld bare(stage);
-  Totals warm;
-  StepBoth(ours, bare, 0, warmup, warm);
+// One stage, past its first `warmup` steps.
+void Steady(benchmark::State& state, StageMaker make, int warmup) {
+  std::unique_ptr<OurWorld> ours = make();
+  BareWorld bare(*ours);
+  StepBoth(*ours, bare, 1, warmup);
   Totals t;
-  int step = warmup;
+  int step = 1 + warmup;
   for (auto _ : state) {
-    Totals one;
-    StepBoth(ours, bare, step, 50, one);
+    Totals one = StepBoth(*ours, bare, step, 50);
     step += 50;
-    t.ours += one.ours, t.bare += one.bare, t.steps += one.steps;
+    t.Add(one);
     state.SetIterationTime(one.ours + one.bare);
   }
-  Report(state, t, ours, bare);
+  Report(state, t, *ours, bare);
 }
 
-void BM_HoleSteady(benchmark::State& state) { Steady(state, HoleStage(), 400); }
-void BM_Sweep(benchmark::State& state) { Steady(state, SweepStage(), 10); }
+void BM_HoleSettle(benchmark::State& state) { Settle(state, SyntheticHole, 150); }
+void BM_HoleSteady(benchmark::State& state) { Steady(state, SyntheticHole, 400); }
+void BM_Sweep(benchmark::State& state) { Steady(state, SyntheticSweep, 10); }
 
 }  // namespace
 
