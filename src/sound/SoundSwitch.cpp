@@ -1,20 +1,19 @@
 #include "sound/SoundSwitch.h"
 
-#include "platform/ui_button.h"
 #include "platform/ui_graphic.h"
 #include "platform/ui_text.h"
 #include "sound/GameSound.h"
 
-ZL_REGISTER(SoundSwitch) { t.Field("target", &SoundSwitch::target); }
+ZL_REGISTER(SoundSwitch) {
+  t.Field("target", &SoundSwitch::target);
+  t.Method("Toggle", &SoundSwitch::Toggle);
+}
 
 namespace {
 constexpr float kDimmedAlpha = 0.45f;
 }
 
-void SoundSwitch::OnStart() {
-  if (auto* button = GetComponent<zl::Button>()) button->onClick.AddListener(zl::BindWeak(this, &SoundSwitch::Toggle));
-  Refresh();
-}
+void SoundSwitch::OnStart() { Refresh(); }
 
 void SoundSwitch::Toggle() {
   if (target == Target::Music) {

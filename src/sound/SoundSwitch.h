@@ -1,6 +1,8 @@
 #pragma once
-// A HUD button that turns the music or the effects on and off. Its label (a Text below it)
-// reads "BGM ON" / "BGM OFF" or "SE ON" / "SE OFF", and the button dims while it is off.
+// A HUD button that turns the music or the effects on and off; its button's onClick calls
+// Toggle (scene-bound, so screens that rebind their buttons' listeners leave it alone). Its
+// label (a Text below it) reads "BGM ON" / "BGM OFF" or "SE ON" / "SE OFF", and the button
+// dims while it is off. The template "SoundSwitches" holds both on a canvas of their own.
 #include <cstdint>
 #include <string>
 

@@ -13,58 +13,55 @@ using namespace zl;
 
 namespace {
 
+// The two switches of the main scene, on the "Sound" node's own canvas.
 struct SoundSwitchTest : testing::Test {
   testing_support::World world;
   void SetUp() override { Summary::Reset(); }
-  void Load() { world.LoadAssetScene("scenes/Main.json"); }
-  // A switch button as the HUD has it: an image, a button and a label below.
-  SoundSwitch* MakeSwitch(SoundSwitch::Target target) {
-    Node* n = Node::Create(target == SoundSwitch::Target::Music ? "MusicSwitch" : "EffectsSwitch");
-    n->AddComponent<Image>();
-    n->AddComponent<Button>();
-    Node::Create("Label", n)->AddComponent<Text>();
-    auto* s = n->AddComponent<SoundSwitch>();
-    s->target = target;
-    return s;
+  void Load() {
+    world.LoadAssetScene("scenes/Main.json");
+    world.Frames(2);
   }
-  static std::string Label(SoundSwitch* s) { return s->node()->Find("Label")->GetComponent<Text>()->text; }
-  static float Alpha(SoundSwitch* s) { return s->GetComponent<Image>()->color.a; }
+  Node* Switch(const char* name) const {
+    Node* n = world.Root("Sound")->Find(std::string("SoundSwitches/") + name);
+    EXPECT_NE(n, nullptr) << name;
+    return n;
+  }
+  std::string Label(const char* name) const { return Switch(name)->Find("Label")->GetComponent<Text>()->text; }
+  float Alpha(const char* name) const { return Switch(name)->GetComponent<Image>()->color.a; }
+  void Click(const char* name) { Switch(name)->GetComponent<Button>()->Click(); }
+  int Clicks() { return Summary::Section("sound")["effects"].value("button_click", 0); }
 };
 
 TEST_F(SoundSwitchTest, ClicksTurnTheSoundOverAndTheLabelFollows) {
   Load();
-  SoundSwitch* music = MakeSwitch(SoundSwitch::Target::Music);
-  SoundSwitch* effects = MakeSwitch(SoundSwitch::Target::Effects);
-  world.Frames(2);
-  EXPECT_EQ(Label(music), "BGM ON");
-  EXPECT_EQ(Label(effects), "SE ON");
-  EXPECT_EQ(Alpha(music), 1.0f);
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
+  EXPECT_EQ(Label("EffectsSwitch"), "SE ON");
+  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
 
-  music->GetComponent<Button>()->Click();
-  EXPECT_EQ(Label(music), "BGM OFF");
-  EXPECT_LT(Alpha(music), 1.0f);
+  Click("MusicSwitch");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM OFF");
+  EXPECT_LT(Alpha("MusicSwitch"), 1.0f);
   EXPECT_FALSE(GameSound::MusicOn());
   EXPECT_EQ(world.store.GetInt(GameSound::kMusicKey), 0);
   EXPECT_TRUE(GameSound::EffectsOn());
-  EXPECT_EQ(Summary::Section("sound")["effects"]["button_click"], 1);
+  EXPECT_EQ(Clicks(), 1);
 
-  effects->GetComponent<Button>()->Click();
-  EXPECT_EQ(Label(effects), "SE OFF");
+  Click("EffectsSwitch");
+  EXPECT_EQ(Label("EffectsSwitch"), "SE OFF");
   EXPECT_EQ(world.store.GetInt(GameSound::kEffectsKey), 0);
-  EXPECT_EQ(Summary::Section("sound")["effects"]["button_click"], 1);  // no click while silenced
+  EXPECT_EQ(Clicks(), 1);  // no click while effects are off
 
-  music->GetComponent<Button>()->Click();
-  EXPECT_EQ(Label(music), "BGM ON");
-  EXPECT_EQ(Alpha(music), 1.0f);
+  Click("MusicSwitch");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
+  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
   EXPECT_TRUE(GameSound::MusicOn());
 }
 
-TEST_F(SoundSwitchTest, ALabelShowsTheStoredStateAtStart) {
+TEST_F(SoundSwitchTest, LabelsShowTheStoredStateAtStart) {
   world.store.SetInt(GameSound::kEffectsKey, 0);
   Load();
-  SoundSwitch* effects = MakeSwitch(SoundSwitch::Target::Effects);
-  world.Frames(1);
-  EXPECT_EQ(Label(effects), "SE OFF");
+  EXPECT_EQ(Label("EffectsSwitch"), "SE OFF");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
 }
 
 }  // namespace
