@@ -537,7 +537,8 @@ def main_scene():
                 {"name": n, "vol": v, "clip": "sounds/%s.wav" % n} for n, v in [
                     ("fall_small", 0.7), ("fall_medium", 0.8), ("fall_large", 0.9), ("grass_cut", 0.35),
                     ("coin", 0.6), ("purchase", 0.8), ("purchase_refused", 0.6), ("time_up", 0.8),
-                    ("part_change", 0.6), ("button_click", 0.5)]]}]),
+                    ("part_change", 0.6), ("button_click", 0.5)]]}],
+             children=[instance("SoundSwitches", name="SoundSwitches")]),
         node("App", comps=[{"type": "App"}], children=[
             node("DevTop", active=False, comps=[{"type": "DevTop"}]),
             node("GameHole", comps=[{"type": "GameHole", "isinit_": False}], children=[

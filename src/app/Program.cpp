@@ -269,6 +269,10 @@ int RunProgram(const std::vector<std::string>& args) {
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
+    w.on_developer_key = [&engine] {
+      for (const auto& r : engine.roots())
+        if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
+    };
     int code = zl::RunWindow(engine, w);
     if (code != 0) return code;
   } else if (!o.screenshots.empty()) {

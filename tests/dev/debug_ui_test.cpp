@@ -58,25 +58,25 @@ TEST_F(DebugUITest, CanvasFollowsTheProcessWideSwitchWhenEnabled) {
 
 TEST_F(DebugUITest, HandlersLogTheirLineAndShowOnePanel) {
   struct Case {
-    void (DebugUI::*handler)();
+    const char* handler;  // called by name, as the scene's buttons call it
     const char* line;
     std::vector<std::string> shown;
   };
   const Case cases[] = {
-      {&DebugUI::OnOpenPopup1, "ポップアップUI1枚目表示処理", {"Popup"}},
-      {&DebugUI::OnOpenPopup2, "ポップアップUI2枚目表示処理", {"Popup2"}},
-      {&DebugUI::ClosePopup, "ポップアップUI終了処理", {"Buttons"}},
-      {&DebugUI::OnBackHome, "ホーム画面遷移ボタン処理", {"Buttons"}},
-      {&DebugUI::OnBackSuccess, "成功画面遷移ボタン処理", {"Buttons"}},
-      {&DebugUI::OnBackFail, "失敗画面遷移ボタン処理", {"Buttons"}},
-      {&DebugUI::OnStartDevTop, "開発用メニュー起動ボタン処理", {}},
-      {&DebugUI::OnRestart, "リスタートボタン処理", {"Buttons"}},
+      {"OnOpenPopup1", "ポップアップUI1枚目表示処理", {"Popup"}},
+      {"OnOpenPopup2", "ポップアップUI2枚目表示処理", {"Popup2"}},
+      {"ClosePopup", "ポップアップUI終了処理", {"Buttons"}},
+      {"OnBackHome", "ホーム画面遷移ボタン処理", {"Buttons"}},
+      {"OnBackSuccess", "成功画面遷移ボタン処理", {"Buttons"}},
+      {"OnBackFail", "失敗画面遷移ボタン処理", {"Buttons"}},
+      {"OnStartDevTop", "開発用メニュー起動ボタン処理", {}},
+      {"OnRestart", "リスタートボタン処理", {"Buttons"}},
   };
   for (const auto& c : cases) {
     LogCapture log;
-    (ui->*c.handler)();
-    EXPECT_EQ(log.Texts(LogLevel::Info), (std::vector<std::string>{c.line})) << c.line;
-    EXPECT_EQ(ShownPanels(), c.shown) << c.line;
+    ASSERT_TRUE(ui->CallMethod(c.handler, MethodArg::None())) << c.handler;
+    EXPECT_EQ(log.Texts(LogLevel::Info), (std::vector<std::string>{c.line})) << c.handler;
+    EXPECT_EQ(ShownPanels(), c.shown) << c.handler;
   }
 }
 
