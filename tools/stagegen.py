@@ -246,11 +246,16 @@ def hole_template():
                                 {"type": "Image", "sprite": "ring", "color": "#FFD54F", "imageType": "Filled",
                                  "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0, "raycastTarget": False}]),
     ])
-    # Flat on the floor in front of the hole, so that the hole's growth scales it evenly.
-    time_canvas = node("TimeCanvas", pos=(0, 0.014, -0.95), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
+    # Flat on the floor just beyond the hole, so that the hole's growth scales it evenly and the
+    # stage's near wall never hides it.
+    time_canvas = node("TimeCanvas", pos=(0, 0.014, 0.95), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
         {"type": "Canvas", "renderMode": "WorldSpace"},
         {"type": "RectTransform", "sizeDelta": [160, 60]},
     ], children=[
+        # A dark plate under the digits keeps them readable on the light floor.
+        node("Plate", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                             {"type": "Image", "sprite": "rounded", "imageType": "Sliced", "pixelsPerUnitMultiplier": 2,
+                              "color": [0.1, 0.12, 0.2, 0.55], "raycastTarget": False}]),
         node("TMP_Time", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
                                 {"type": "RichText", "text": "0:15", "fontSize": 48, "bold": True, "color": "#FFFFFF",
                                  "raycastTarget": False}]),
@@ -375,8 +380,9 @@ def village(name, width, depth, seed, houses_per_side):
 def mower_template():
     blades = node("Edges", pos=(0, 0.12, 0.1), children=[
         part("Disc", "cylinder", "#9E9E9E", (0, 0, 0), (1.1, 0.04, 1.1)),
-        part("Blade", "box", "#ECEFF1", (0, 0.03, 0), (1.5, 0.03, 0.16)),
-        part("Blade", "box", "#ECEFF1", (0, 0.03, 0), (0.16, 0.03, 1.5)),
+        # Under the deck: the blades cut a wider circle than they show.
+        part("Blade", "box", "#CFD8DC", (0, 0.03, 0), (1.25, 0.03, 0.14)),
+        part("Blade", "box", "#CFD8DC", (0, 0.03, 0), (0.14, 0.03, 1.25)),
         node("EdgeCollision", scale=(1.7, 0.6, 1.7), comps=[{"type": "EdgeCollision"}, mesh_collider("cylinder", trigger=True)]),
     ])
     body = node("LawnMower", children=[
@@ -399,9 +405,13 @@ def mower_template():
 
 
 def grass_template():
+    """A tuft of five low-poly blades leaning outward."""
     blades = []
-    for i, (x, z, h, lean) in enumerate([(-0.1, 0.0, 0.5, 8), (0.1, 0.05, 0.42, -10), (0.0, -0.1, 0.36, 4)]):
-        blades.append(part("Blade", "cone", GRASS_DARK if i % 2 else GRASS, (x, h / 2, z), (0.14, h, 0.14), rot=(lean, 0, lean / 2), shadow=False))
+    for i, (x, z, h, yaw) in enumerate([(0.0, 0.0, 0.55, 0), (-0.13, 0.04, 0.42, 70), (0.13, 0.05, 0.45, 150),
+                                        (0.05, -0.12, 0.38, 220), (-0.06, 0.13, 0.34, 300)]):
+        lean = 0 if i == 0 else 16
+        blades.append(part("Blade", "blade", GRASS_DARK if i % 2 else GRASS, (x, h / 2, z), (0.16, h, 0.1),
+                           rot=(lean, yaw, 0), shadow=False))
     template("Grass", node("Grass", tag="Grass", comps=[box_collider((0.5, 0.6, 0.5), center=(0, 0.3, 0), trigger=True)],
                            children=blades))
 
@@ -429,15 +439,41 @@ def image(color, sprite="", **extra):
     c = {"type": "Image", "color": color}
     if sprite:
         c["sprite"] = sprite
+    if sprite == "rounded" and "imageType" not in extra:
+        c["imageType"] = "Sliced"  # the corners keep their radius on any rectangle
     c.update(extra)
     return c
 
 
-def label(text, size, color="#FFFFFF", bold=True, rich=True, align=None):
+def safe_size(children, name="Size"):
+    """A canvas's panel holder that keeps to the screen's safe area (notches, gesture bars)."""
+    return node(name, comps=[stretch(), {"type": "SimpleSafeArea"}], children=children)
+
+
+def scaler():
+    return {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}
+
+
+def text_button(name, label_text, color, anchor, size, pos, font=48, on_click=None, label_name="Label"):
+    """A rounded button with a plain label; `on_click` lists scene-bound listeners."""
+    b = {"type": "Button", "pressedColor": [0.75, 0.75, 0.75, 1]}
+    if on_click:
+        b["onClick"] = on_click
+    return node(name, comps=[rect(anchor, anchor, size, pos), image(color, "rounded"), b], children=[
+        node(label_name, comps=[stretch(), label(label_text, font, rich=False)]),
+    ])
+
+
+def label(text, size, color="#FFFFFF", bold=True, rich=True, align=None, shadow=True):
     c = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": color, "bold": bold,
          "raycastTarget": False}
     if align:
         c["alignment"] = align
+    if shadow:
+        # A soft drop shadow keeps light text readable over the bright stage and the bar's fill.
+        d = round(max(2.0, size / 16), 1)
+        c["shadowColor"] = [0, 0, 0, 0.45]
+        c["shadowOffset"] = [d, -d]
     return c
 
 
@@ -457,15 +493,15 @@ def hud(hole_view):
     """The HUD container's groups; the view finds them by name."""
     groups = [
         node("Panel", comps=[stretch()]),
-        node("TimeUp", comps=[rect((0.5, 0.5), (0.5, 0.5), (1000, 260), (0, 180)),
-                              label("<color=#FFEB3B>TIME UP!</color>", 150)]),
+        node("TimeUp", comps=[rect((0.5, 0.5), (0.5, 0.5), (900, 240), (0, 180)), image([0.1, 0.12, 0.2, 0.8], "rounded")],
+             children=[node("Label", comps=[stretch(), label("<color=#FFEB3B>TIME UP!</color>", 140)])]),
         node("EnergyBarBack", comps=[rect((0.5, 1), (0.5, 1), (860, 110), (0, -170)), image([0.1, 0.12, 0.2, 0.75], "rounded"),
                                      {"type": "Animator", "controller": "EnergyBar"}], children=[
             node("EnergyBar", comps=[rect((0, 0), (1, 1), (-24, -24)), image("#00FF00", "rounded", imageType="Filled",
                                                                                fillMethod="Horizontal", fillOrigin=0,
                                                                                fillAmount=0, raycastTarget=False)]),
             node("Bolt", comps=[rect((0, 0.5), (0, 0.5), (110, 110), (-40, 0)), image("#FFD54F", "circle", raycastTarget=False)],
-                 children=[node("Mark", comps=[stretch(), label("E", 64, "#5D4037")])]),
+                 children=[node("Mark", comps=[stretch(), label("E", 64, "#5D4037", shadow=False)])]),
             node("TMP_Percent", comps=[stretch(), label("0%", 64)]),
         ]),
         node("MoneyBack", comps=[rect((1, 1), (1, 1), (330, 100), (-200, -320)), image([0.1, 0.12, 0.2, 0.75], "rounded")],
@@ -476,7 +512,9 @@ def hud(hole_view):
     ]
     if hole_view:
         groups.append(node("ButtonUpgrade", comps=[rect((0, 0), (1, 0), (0, 560), (0, 280))], children=[
-            node("Hint", comps=[rect((0.5, 1), (0.5, 1), (1000, 90), (0, -20)), label("DRAG TO MOVE THE HOLE", 54, "#37474F")]),
+            # Halfway up the screen, clear of the hole and its countdown.
+            node("Hint", comps=[rect((0.5, 1), (0.5, 1), (760, 110), (0, 440)), image([0, 0, 0, 0.4], "rounded", raycastTarget=False)],
+                 children=[node("Label", comps=[stretch(), label("DRAG TO MOVE THE HOLE", 52)])]),
             upgrade_button("ButtonTimerUpgrade", -340, "TIMER", "#42A5F5"),
             upgrade_button("ButtonSizeUpgrade", 0, "SIZE", "#66BB6A"),
             upgrade_button("ButtonSpeedUpgrade", 340, "SPEED", "#FFA726"),
@@ -488,7 +526,8 @@ def hud(hole_view):
         ]))
     groups.append(node("FadePanel", comps=[stretch(), {"type": "Fade", "mode_": 3}, {"type": "FadeRearm", "mode": 3},
                                            {"type": "Animator", "controller": "Fade"}], children=[
-        node("Panel", comps=[stretch(), image([1, 1, 1, 0], raycastTarget=False)]),
+        # Larger than the safe area it sits in, so that the fade also covers the unsafe bands.
+        node("Panel", comps=[rect((0, 0), (1, 1), (1200, 1200)), image([1, 1, 1, 0], raycastTarget=False)]),
     ]))
     return groups
 
@@ -496,11 +535,9 @@ def hud(hole_view):
 def game_ui(hole_view):
     return node("GameUI", comps=[{"type": "GameUI"}], children=[
         node("UI", children=[
-            node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 0},
-                                  {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
-                 children=[node("Size", comps=[stretch()], children=hud(hole_view))]),
-            node("CanvasFront", comps=[{"type": "Canvas", "sortingOrder": 10},
-                                       {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
+            node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 0}, scaler()],
+                 children=[safe_size(hud(hole_view))]),
+            node("CanvasFront", comps=[{"type": "Canvas", "sortingOrder": 10}, scaler()],
                  children=[node("Size", comps=[stretch()], children=[
                      node("WaitScreen", active=False, comps=[stretch(), image([0, 0, 0, 0.6])],
                           children=[node("Text", comps=[stretch(), label("PLEASE WAIT", 70)])]),
@@ -509,11 +546,89 @@ def game_ui(hole_view):
     ])
 
 
+# The rig's pivot looks at the followed object; the camera proper looks a little above it,
+# so the hole or mower sits in the lower half of the view with more of the stage ahead.
+CAMERA_LIFT = -9
+
+
 def camera_rig(fov):
+    """A camera rig whose field of view widens on screens narrower than 9:16, keeping the stage's width."""
     return node("Camera", children=[node("Center", children=[node("Rot", children=[node("Zoom", children=[
-        node("MainCamera", comps=[{"type": "Camera", "fieldOfView": fov, "main": True, "farClip": 300,
-                                   "backgroundColor": "#9ED8F5"}]),
+        node("MainCamera", rot=(CAMERA_LIFT, 0, 0), comps=[
+            {"type": "Camera", "fieldOfView": fov, "main": True, "farClip": 300, "backgroundColor": "#9ED8F5"},
+            {"type": "PerspectiveResize", "fov": fov}]),
     ])])])])
+
+
+# ---------------------------------------------------------------- developer tools
+
+DEV_BACK = "#1B2340"
+DEV_BUTTON = "#3D5AFE"
+
+
+def dev_top():
+    """The developer top menu: stage index steps, the part starts, the regular start, clearing the
+    store and the debug overlay switch. DevTop finds the buttons and labels by name."""
+    steps = [("StageMinus10", "-10", -375), ("StageMinus1", "-1", -125), ("StagePlus1", "+1", 125), ("StagePlus10", "+10", 375)]
+    grid = [text_button(n, t, "#5C6BC0", (0.5, 1), (220, 130), (x, -130), font=56) for n, t, x in steps]
+    grid += [
+        text_button("HoleGameStartButton", "HOLE STAGE", "#00897B", (0.5, 1), (460, 150), (-250, -330)),
+        text_button("SweepGameStartButton", "SWEEP STAGE", "#7CB342", (0.5, 1), (460, 150), (250, -330)),
+        text_button("GameStartButton_Release", "START GAME", "#FB8C00", (0.5, 1), (960, 170), (0, -540), font=64),
+        text_button("ClearButton", "CLEAR SAVED DATA", "#E53935", (0.5, 1), (960, 130), (0, -740)),
+        text_button("DebugUIDisplay", "DEBUG OVERLAY", "#546E7A", (0.5, 1), (560, 130), (-200, -920)),
+        node("TextDebugUIDisplay", comps=[rect((0.5, 1), (0.5, 1), (360, 130), (280, -920)),
+                                          label("非表示中", 52, "#FFD54F", rich=False)]),
+        text_button("NextButton", "NEXT PAGE", "#455A64", (0.5, 1), (960, 120), (0, -1100)),
+    ]
+    size = safe_size([
+        node("Title", comps=[rect((0.5, 1), (0.5, 1), (1000, 120), (0, -110)), label("DEVELOPER MENU", 76, rich=False)]),
+        node("TextStageName", comps=[rect((0.5, 1), (0.5, 1), (1000, 130), (0, -260)), label("Stage No.0", 96, "#FFEB3B", rich=False)]),
+        # Below the stage name; DevTop shows it on the first page.
+        node("Grid", active=False, comps=[rect((0, 0), (1, 1), (0, -360), (0, -180))], children=grid),
+    ])
+    return node("DevTop", active=False, comps=[{"type": "DevTop"}], children=[
+        node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 200}, scaler()], children=[
+            node("Back", comps=[stretch(), image(DEV_BACK)]),
+            size,
+        ]),
+    ])
+
+
+def debug_ui():
+    """The debug overlay on GameMain: a row of buttons and two popup pages. Each button is bound in
+    the scene data to the overlay's handler; the canvas shows only while the developer menu's switch is on."""
+    me = "/App/GameMain/DebugUI"
+
+    def call(method):
+        return [{"target": me, "component": "DebugUI", "method": method}]
+
+    row = [("RestartButton", "RESTART", "OnRestart"), ("Popup1Button", "POPUP 1", "OnOpenPopup1"),
+           ("Popup2Button", "POPUP 2", "OnOpenPopup2"), ("HomeButton", "HOME", "OnBackHome"),
+           ("SuccessButton", "SUCCESS", "OnBackSuccess"), ("FailButton", "FAIL", "OnBackFail"),
+           ("DevTopButton", "DEV MENU", "OnStartDevTop")]
+    buttons = node("Buttons", comps=[rect((0, 0), (1, 0), (0, 170), (0, 120))], children=[
+        text_button(n, t, "#37474F", (0, 0.5), (140, 120), (85 + i * 150, 0), font=28, on_click=call(m))
+        for i, (n, t, m) in enumerate(row)])
+
+    def popup(name, title, next_page):
+        kids = [node("Title", comps=[rect((0.5, 1), (0.5, 1), (700, 120), (0, -90)), label(title, 64, rich=False)]),
+                text_button("CloseButton", "CLOSE", "#E53935", (0.5, 0), (300, 120), (-170 if next_page else 0, 110),
+                            on_click=call("ClosePopup"))]
+        if next_page:
+            kids.append(text_button("NextButton", "NEXT", DEV_BUTTON, (0.5, 0), (300, 120), (170, 110), on_click=call(next_page)))
+        return node(name, active=False, comps=[rect((0.5, 0.5), (0.5, 0.5), (800, 600)), image([0.1, 0.12, 0.2, 0.92], "rounded")],
+                    children=kids)
+
+    switch = node("ButtonSwitch", active=False, comps=[rect((0, 0), (0, 0), (200, 110), (130, 120))], children=[
+        text_button("OpenButtons", "DEBUG", "#37474F", (0.5, 0.5), (200, 110), (0, 0), font=36, on_click=call("ClosePopup"))])
+    return node("DebugUI", comps=[{"type": "DebugUI", "app_": "/App", "devtop_": "/App/DevTop", "game_main_": "/App/GameMain",
+                                   "canvas_": "Canvas", "size_": "Canvas/Size", "buttons_": "Canvas/Size/Buttons",
+                                   "popup_ui1_": "Canvas/Size/Popup", "popup_ui2_": "Canvas/Size/Popup2"}], children=[
+        node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 150}, scaler()], children=[
+            safe_size([buttons, popup("Popup", "POPUP 1", "OnOpenPopup2"), popup("Popup2", "POPUP 2", None), switch]),
+        ]),
+    ])
 
 
 def black_screen():
@@ -540,7 +655,7 @@ def main_scene():
                     ("part_change", 0.6), ("button_click", 0.5)]]}],
              children=[instance("SoundSwitches", name="SoundSwitches")]),
         node("App", comps=[{"type": "App"}], children=[
-            node("DevTop", active=False, comps=[{"type": "DevTop"}]),
+            dev_top(),
             node("GameHole", comps=[{"type": "GameHole", "isinit_": False}], children=[
                 black_screen(),
                 node("GameView", comps=[{"type": "GameView", "current_stage_idx": 0, "dev_stage_idx": 0}], children=[
@@ -560,7 +675,7 @@ def main_scene():
             node("GameMain", active=False, comps=[{"type": "GameMain", "app_": "/App"}], children=[
                 black_screen(),
                 node("GameView", comps=[{"type": "GameView"}], children=[node("Stages", comps=[{"type": "StageController"}])]),
-                node("DebugUI", comps=[{"type": "DebugUI"}]),
+                debug_ui(),
             ]),
         ]),
     ]}

@@ -105,6 +105,7 @@ std::string ProgramUsage() {
          ")\n"
          "  --assets DIR        look for packaged assets in DIR first\n"
          "  --autoplay          a built-in player drags the pointer\n"
+         "  --dev               boot into the developer top menu (F1 in the window opens it too)\n"
          "  --quiet             no information lines on stderr\n"
          "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
          "  --screen WxH        the screen's size in pixels (a phone's shape; the window fits it on the desktop)\n"
@@ -135,6 +136,8 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       o.quiet = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--dev") {
+      o.dev = true;
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.seconds) || o.seconds < 0) {
@@ -242,6 +245,17 @@ int RunProgram(const std::vector<std::string>& args) {
   } catch (const zl::SceneDataError& e) {
     std::cerr << "zestlow: " << e.what() << "\n";
     return 2;
+  }
+
+  if (o.dev) {
+    Startup* startup = nullptr;
+    for (const auto& r : engine.roots())
+      if (!startup) startup = r->GetComponentInChildren<Startup>(true);
+    if (!startup) {
+      std::cerr << "zestlow: the scene " << scene.string() << " has no Startup to boot into the developer menu\n";
+      return 2;
+    }
+    startup->SetBootToDevTop(true);
   }
 
   double seconds = o.seconds;

@@ -17,6 +17,7 @@ struct ProgramOptions {
   std::string assets;    // another asset folder to search first
   bool quiet = false;    // no information lines on stderr
   bool autoplay = false; // the built-in player drives the pointer
+  bool dev = false;      // boot into the developer top menu
   std::string course;    // show the course of this map sheet instead of the game
   int screen_w = 0, screen_h = 0;            // --screen WxH: the screen's pixels (0: default)
   std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels

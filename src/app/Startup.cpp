@@ -61,7 +61,10 @@ void Startup::Update_INIT_WAIT_SW() {}
 
 void Startup::Update_START_GAME() {
   if (App* app = app_.get()) {
-    app->StartGame();
+    if (boot_to_dev_top_)
+      app->StartDevTop();
+    else
+      app->StartGame();
   } else {
     zl::Log::Error("Startup: the scene gives no App to start (field app_)");
   }

@@ -30,6 +30,10 @@ class Startup : public zl::Component {
   // The publisher SDK's ready listener: only stores the state; the next frame starts the game.
   void OnSdkReady();
 
+  // Set before the first frame to boot into the developer top menu instead of the game.
+  void SetBootToDevTop(bool on) { boot_to_dev_top_ = on; }
+  bool boot_to_dev_top() const { return boot_to_dev_top_; }
+
   STATE current_state() const { return current_state_; }
   // Frame number in which the sequence last reached READY (0 before).
   int64_t ready_frame() const { return ready_frame_; }
@@ -45,4 +49,5 @@ class Startup : public zl::Component {
   zl::Ref<App> app_;
   STATE current_state_ = STATE::NONE;
   int64_t ready_frame_ = 0;
+  bool boot_to_dev_top_ = false;
 };

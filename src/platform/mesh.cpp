@@ -89,6 +89,24 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
   return m;
 }
 
+// A grass blade: a three-sided pyramid, its base a triangle on y = -0.5 inside the unit
+// circle's half, its tip at y = 0.5. Flat-shaded faces, no base (it stands on the ground).
+std::shared_ptr<Mesh> MakeBlade() {
+  auto m = std::make_shared<Mesh>();
+  const Vec3 tip{0, 0.5f, 0};
+  for (int i = 0; i < 3; ++i) {
+    float a0 = 2 * kPi * i / 3, a1 = 2 * kPi * (i + 1) / 3;
+    Vec3 p0{0.5f * std::cos(a0), -0.5f, 0.5f * std::sin(a0)}, p1{0.5f * std::cos(a1), -0.5f, 0.5f * std::sin(a1)};
+    Vec3 n = Cross(tip - p0, p1 - p0).Normalized();
+    auto base = static_cast<uint32_t>(m->vertices.size());
+    m->vertices.insert(m->vertices.end(), {p0, p1, tip});
+    m->normals.insert(m->normals.end(), {n, n, n});
+    m->uv.insert(m->uv.end(), {{0, 0}, {1, 0}, {0.5f, 1}});
+    m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
+  }
+  return m;
+}
+
 }  // namespace
 
 std::shared_ptr<const Mesh> Mesh::Primitive(const std::string& name) {
@@ -98,12 +116,14 @@ std::shared_ptr<const Mesh> Mesh::Primitive(const std::string& name) {
   static const auto cone = MakeRevolved(0.5f, -0.5f, 0.0f, 0.5f, true, false, 24);
   static const auto disc = MakeRevolved(0.5f, 0.0f, 0.5f, 0.0f, false, true, 32);
   static const auto sphere = MakeSphere(12, 18);
+  static const auto blade = MakeBlade();
   if (name == "box") return box;
   if (name == "plane") return plane;
   if (name == "cylinder") return cylinder;
   if (name == "cone") return cone;
   if (name == "disc") return disc;
   if (name == "sphere") return sphere;
+  if (name == "blade") return blade;
   return nullptr;
 }
 

@@ -21,7 +21,8 @@ struct Mesh {
   uint64_t version = 0;  // bumped by whoever changes the arrays, so the renderer re-uploads
 
   // Built-in primitives of unit size centred on the origin: "box", "cylinder", "sphere",
-  // "plane" (1 x 1 in x/z, facing up), "disc", "cone". Null for an unknown name.
+  // "plane" (1 x 1 in x/z, facing up), "disc", "cone", "blade" (a three-sided pyramid, a
+  // low-poly grass blade). Null for an unknown name.
   static std::shared_ptr<const Mesh> Primitive(const std::string& name);
   void ComputeBounds(Vec3& min, Vec3& max) const;
 };

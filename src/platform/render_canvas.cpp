@@ -37,6 +37,13 @@ void UiPainter::Paint(Graphic& graphic) {
     o.align = HorizontalOf(text->alignment);
     o.valign = VerticalOf(text->alignment);
     TextLayout tl = LayoutText(*font_, spans, o);
+    const Color sc = text->shadowColor;
+    if (sc.a > 0) {
+      TextLayout shadow = tl;
+      for (PlacedGlyph& g : shadow.glyphs) g.style.color = {sc.r, sc.g, sc.b, sc.a * g.style.color.a};
+      const Vec2 d = text->shadowOffset;
+      Glyphs(shadow, [&](Vec2 p) { return layout.ToWorld({layout.rect.x + p.x + d.x, layout.rect.y + p.y + d.y}); });
+    }
     Glyphs(tl, [&](Vec2 p) { return layout.ToWorld({layout.rect.x + p.x, layout.rect.y + p.y}); });
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/assets.h"
 #include "platform/log.h"
+#include "platform/sprite.h"
 
 namespace zl {
 namespace {
@@ -82,6 +83,21 @@ std::vector<uint8_t> RoundSprite(int size, bool ring) {
   return px;
 }
 
+// "rounded": a square whose corners are quarter circles of `radius` texels.
+std::vector<uint8_t> RoundedSprite(int size, int radius) {
+  std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 255);
+  const float r = static_cast<float>(radius);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      // Distance outside the inner square whose rounding makes the corners.
+      float dx = std::max(0.0f, std::abs(x + 0.5f - size * 0.5f) - (size * 0.5f - r));
+      float dy = std::max(0.0f, std::abs(y + 0.5f - size * 0.5f) - (size * 0.5f - r));
+      float a = Clamp01(r - std::hypot(dx, dy) + 0.5f);
+      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
+    }
+  return px;
+}
+
 }  // namespace
 
 UiPainter::UiPainter() {
@@ -131,6 +147,9 @@ GLuint UiPainter::SpriteTexture(const std::string& name) {
   if (name == "circle" || name == "ring") {
     auto px = RoundSprite(128, name == "ring");
     t = MakeTexture(128, 128, GL_RGBA, px.data(), true);
+  } else if (name == "rounded") {
+    auto px = RoundedSprite(kRoundedSpriteSize, kRoundedSpriteRadius);
+    t = MakeTexture(kRoundedSpriteSize, kRoundedSpriteSize, GL_RGBA, px.data(), true);
   } else {
     // An image asset: the name as given, with ".png" added, or in sprites/.
     std::filesystem::path file;

@@ -21,6 +21,7 @@ ZL_REGISTER(Image) {
   t.Field("fillOrigin", &Image::fillOrigin);
   t.Field("fillAmount", &Image::fillAmount);
   t.Field("fillClockwise", &Image::fillClockwise);
+  t.Field("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier);
 }
 
 void VertexHelper::AddQuad(Rect r, Color color, Rect uv) {
@@ -85,6 +86,22 @@ void AddRadialFill(VertexHelper& vh, Rect r, Color color, float fill, int32_t or
   }
 }
 
+// Nine quads over `r`: corners of `corner` canvas units showing `edge` of the sprite's
+// texture at each side, stretched edges and middle. The corners shrink on a rectangle too
+// small for them.
+void AddSliced(VertexHelper& vh, Rect r, Color color, float corner, float edge) {
+  corner = std::max(0.0f, std::min({corner, r.width / 2, r.height / 2}));
+  const float xs[4] = {r.x, r.x + corner, r.xMax() - corner, r.xMax()};
+  const float ys[4] = {r.y, r.y + corner, r.yMax() - corner, r.yMax()};
+  const float uv[4] = {0, edge, 1 - edge, 1};
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+      vh.AddQuad(Rect(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]), color,
+                 Rect(uv[i], uv[j], uv[i + 1] - uv[i], uv[j + 1] - uv[j]));
+    }
+}
+
 }  // namespace
 
 void Image::OnPopulateMesh(VertexHelper* vh) {
@@ -92,6 +109,20 @@ void Image::OnPopulateMesh(VertexHelper* vh) {
   vh->Clear();
   Rect r = Layout().rect;
   Color c = DrawColor();
+  const bool bordered = sprite && sprite->border > 0 && sprite->size > 0;
+  const float corner = bordered && pixelsPerUnitMultiplier > 0 ? sprite->border / pixelsPerUnitMultiplier : 0;
+  const float edge = bordered ? static_cast<float>(sprite->border) / sprite->size : 0;
+  // A part of the rectangle, sliced when the sprite has a border, else with its share of the texture.
+  auto part = [&](Rect p, Rect uv) {
+    if (bordered)
+      AddSliced(*vh, p, c, corner, edge);
+    else
+      vh->AddQuad(p, c, uv);
+  };
+  if (type == ImageType::Sliced) {
+    part(r, Rect(0, 0, 1, 1));
+    return;
+  }
   if (type != ImageType::Filled) {
     vh->AddQuad(r, c);
     return;
@@ -101,15 +132,15 @@ void Image::OnPopulateMesh(VertexHelper* vh) {
   switch (fillMethod) {
     case FillMethod::Horizontal:
       if (fillOrigin == 1)
-        vh->AddQuad(Rect(r.x + r.width * (1 - f), r.y, r.width * f, r.height), c, Rect(1 - f, 0, f, 1));
+        part(Rect(r.x + r.width * (1 - f), r.y, r.width * f, r.height), Rect(1 - f, 0, f, 1));
       else
-        vh->AddQuad(Rect(r.x, r.y, r.width * f, r.height), c, Rect(0, 0, f, 1));
+        part(Rect(r.x, r.y, r.width * f, r.height), Rect(0, 0, f, 1));
       return;
     case FillMethod::Vertical:
       if (fillOrigin == 1)
-        vh->AddQuad(Rect(r.x, r.y + r.height * (1 - f), r.width, r.height * f), c, Rect(0, 1 - f, 1, f));
+        part(Rect(r.x, r.y + r.height * (1 - f), r.width, r.height * f), Rect(0, 1 - f, 1, f));
       else
-        vh->AddQuad(Rect(r.x, r.y, r.width, r.height * f), c, Rect(0, 0, 1, f));
+        part(Rect(r.x, r.y, r.width, r.height * f), Rect(0, 0, 1, f));
       return;
     case FillMethod::Radial360:
       AddRadialFill(*vh, r, c, f, fillOrigin, fillClockwise);

@@ -71,10 +71,13 @@ class Graphic : public Component {
 };
 
 // An image: a sprite (or a flat colour when none is named), drawn whole or filled in part.
+// "Sliced" keeps the sprite's border (the round corners of "rounded") at its size and
+// stretches the middle; a horizontal or vertical fill of a sprite with a border is drawn
+// sliced over the filled part, so a bar keeps its round ends.
 class Image : public Graphic {
   ZL_COMPONENT(Image)
  public:
-  enum class ImageType : int32_t { Simple = 0, Filled = 3 };
+  enum class ImageType : int32_t { Simple = 0, Sliced = 1, Filled = 3 };
   enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial360 = 4 };
   // Fill origins: Horizontal 0 left, 1 right; Vertical 0 bottom, 1 top;
   // Radial360 0 bottom, 1 right, 2 top, 3 left.
@@ -87,6 +90,8 @@ class Image : public Graphic {
   // that is not a number as 0.
   float fillAmount = 1;
   bool fillClockwise = true;
+  // Canvas units per sprite texel are 1 / this: 2 halves the border of a sliced image.
+  float pixelsPerUnitMultiplier = 1;
 
   float DrawnFill() const;
 
@@ -97,6 +102,7 @@ class Image : public Graphic {
 template <>
 struct FieldCodec<Image::ImageType> : NamedEnumCodec<Image::ImageType, FieldCodec<Image::ImageType>> {
   static constexpr NamedEnumEntry<Image::ImageType> names[] = {{"Simple", Image::ImageType::Simple},
+                                                               {"Sliced", Image::ImageType::Sliced},
                                                                {"Filled", Image::ImageType::Filled}};
 };
 template <>

@@ -13,6 +13,8 @@ ZL_REGISTER(TextBase) {
   t.Field("fontSize", &TextBase::fontSize);
   t.Field("alignment", &TextBase::alignment);
   t.Field("bold", &TextBase::bold);
+  t.Field("shadowColor", &TextBase::shadowColor);
+  t.Field("shadowOffset", &TextBase::shadowOffset);
 }
 ZL_REGISTER(Text) { t.Base<TextBase>(); }
 ZL_REGISTER(RichText) { t.Base<TextBase>(); }

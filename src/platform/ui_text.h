@@ -51,6 +51,11 @@ class TextBase : public Graphic {
   float fontSize = 36;
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bold = false;
+  // A copy of the glyphs in this colour drawn under them, `shadowOffset` canvas units away
+  // (right and down by default); none while its alpha is 0. Keeps light text readable on
+  // light or busy ground.
+  Color shadowColor{0, 0, 0, 0};
+  Vec2 shadowOffset{3, -3};
 
   // The text as styled runs; runs without a colour tag carry the label's colour and tint.
   virtual std::vector<TextRun> Runs() const = 0;

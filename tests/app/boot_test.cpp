@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/GlobalObject.h"
 #include "app/Startup.h"
+#include "dev/DevTop.h"
 #include "platform/log.h"
 #include "platform/publisher_sdk.h"
 #include "support/world.h"
@@ -105,6 +106,20 @@ TEST_F(Boot, ASecondReportStartsTheGameOnceMore) {
   world.Frames(1);
   EXPECT_EQ(startup->current_state(), STATE::READY);
   EXPECT_EQ(GameStarts(), 2);
+}
+
+TEST_F(Boot, BootToDevTopOpensTheMenuInsteadOfTheGame) {
+  startup->SetBootToDevTop(true);
+  sdk.report_at_once = true;
+  auto states = StatesOverFrames(4);
+  EXPECT_EQ(states, (std::vector<STATE>{STATE::LOAD_DATA, STATE::START_SW, STATE::START_GAME, STATE::READY}));
+  EXPECT_EQ(GameStarts(), 0);
+  zl::Node* app = world.Root("App");
+  EXPECT_TRUE(app->Find("DevTop")->activeSelf());
+  EXPECT_FALSE(app->Find("GameHole")->activeSelf());
+  EXPECT_FALSE(app->Find("GameSweep")->activeSelf());
+  EXPECT_TRUE(app->Find("DevTop/Canvas/Size/Grid")->activeSelf());
+  EXPECT_EQ(app->Find("DevTop")->GetComponent<DevTop>()->GetText("TextStageName")->text, "Stage No.0");
 }
 
 TEST(GlobalObjectRegistry, FirstRegistrationStaysAndLookupIsExact) {

@@ -33,6 +33,31 @@ TEST(Program, HeadlessBootReachesReadyWithBothRootsInModeHole) {
   EXPECT_NE(r.out.find("READY"), std::string::npos);
 }
 
+// --dev boots into the developer menu; a tap on its Hole stage button starts that part alone.
+TEST(Program, DevBootsTheMenuAndItsStageButtonStartsThePart) {
+  testing_support::TempDir dir;
+  std::string summary = (dir.path / "summary.json").string();
+  auto run = [&](const std::string& extra) {
+    Result r = RunZestlow("--headless --dev --seconds 2 --quiet --data-dir " + dir.path.string() + " --summary " + summary + extra);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    std::ifstream in(summary);
+    return nlohmann::json::parse(in);
+  };
+  nlohmann::json menu = run("");
+  EXPECT_EQ(menu["boot"]["state"], "READY");
+  for (const auto& root : menu["roots"]) EXPECT_FALSE(root["active"].get<bool>()) << root;
+
+  // The menu's "HOLE STAGE" button, in reference pixels.
+  std::string script = (dir.path / "tap.txt").string();
+  std::ofstream(script) << "0.5 down 290 1230\n0.6 up\n";
+  nlohmann::json started = run(" --script " + script);
+  ASSERT_EQ(started["roots"].size(), 2u);
+  EXPECT_EQ(started["roots"][0]["name"], "GameHole");
+  EXPECT_TRUE(started["roots"][0]["active"].get<bool>());
+  EXPECT_EQ(started["roots"][0]["mode"], "Hole");
+  EXPECT_FALSE(started["roots"][1]["active"].get<bool>());
+}
+
 struct BadSceneCase {
   const char* file;
   const char* place;  // what the message must point at
@@ -65,9 +90,13 @@ TEST(Program, OptionsAreCheckedBeforeAnythingRuns) {
   ASSERT_TRUE(ok);
   EXPECT_DOUBLE_EQ(ok->seconds, 2.5);
   EXPECT_EQ(ok->summary, "s.json");
+  EXPECT_FALSE(ok->dev);
+  auto dev = ParseProgramOptions({"--dev"}, error);
+  ASSERT_TRUE(dev);
+  EXPECT_TRUE(dev->dev);
   Result help = RunZestlow("--help");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* opt : {"--headless", "--seconds", "--scene", "--script", "--summary", "--data-dir"})
+  for (const char* opt : {"--headless", "--seconds", "--scene", "--script", "--summary", "--data-dir", "--dev"})
     EXPECT_NE(help.out.find(opt), std::string::npos) << opt;
 }
 

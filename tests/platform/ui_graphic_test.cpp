@@ -110,6 +110,79 @@ TEST(Image, SimpleImageIgnoresFillAndCarriesColourAndTint) {
   EXPECT_EQ(vh.vertices()[0].color, (Color{0.5f, 0.25f, 0, 1}));
 }
 
+namespace {
+// The texture coordinates used where the sliced mesh has a vertex at position (x, y).
+std::vector<Vec2> UvAt(const VertexHelper& vh, Vec2 p) {
+  std::vector<Vec2> out;
+  for (const auto& v : vh.vertices())
+    if (std::abs(v.position.x - p.x) < 1e-3f && std::abs(v.position.y - p.y) < 1e-3f) out.push_back(v.uv);
+  return out;
+}
+}  // namespace
+
+TEST(Image, SlicedRoundedKeepsItsCornersAtTheirSize) {
+  Engine engine;
+  Canvas* canvas = MakeCanvas("Canvas");
+  // A wide bar, [-200, 200] x [-50, 50]: the corners are the sprite's border, 40 units.
+  RectTransform* rt = MakeRect("Bar", canvas->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+  auto* img = rt->node()->AddComponent<Image>();
+  img->sprite = MakeSprite("rounded");
+  img->type = Image::ImageType::Sliced;
+  VertexHelper vh;
+  img->PopulateMesh(vh);
+  EXPECT_EQ(vh.currentVertCount(), 9 * 4);
+  EXPECT_NEAR(CoveredArea(vh), 400 * 100, 1e-2f);
+  const float edge = static_cast<float>(kRoundedSpriteRadius) / kRoundedSpriteSize;
+  for (Vec2 uv : UvAt(vh, {-200 + 40, -50 + 40})) EXPECT_EQ(uv, (Vec2{edge, edge}));
+  for (Vec2 uv : UvAt(vh, {200 - 40, 50 - 40})) EXPECT_EQ(uv, (Vec2{1 - edge, 1 - edge}));
+  EXPECT_FALSE(UvAt(vh, {-160, -10}).empty());
+
+  // Twice the units per texel halves the corners.
+  img->pixelsPerUnitMultiplier = 2;
+  img->PopulateMesh(vh);
+  EXPECT_FALSE(UvAt(vh, {-180, -30}).empty());
+}
+
+TEST(Image, SlicedCornersShrinkOnASmallRectAndASpriteWithoutBorderStretches) {
+  Engine engine;
+  Canvas* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeRect("Pill", canvas->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 30});
+  auto* img = rt->node()->AddComponent<Image>();
+  img->sprite = MakeSprite("rounded");
+  img->type = Image::ImageType::Sliced;
+  VertexHelper vh;
+  img->PopulateMesh(vh);
+  // Corners of half the height: the middle row has no height and is left out.
+  EXPECT_EQ(vh.currentVertCount(), 6 * 4);
+  EXPECT_NEAR(CoveredArea(vh), 300 * 30, 1e-2f);
+  EXPECT_FALSE(UvAt(vh, {-150 + 15, 0}).empty());
+
+  img->sprite = MakeSprite("circle");
+  img->PopulateMesh(vh);
+  ASSERT_EQ(vh.currentVertCount(), 4);
+  EXPECT_NEAR(CoveredArea(vh), 300 * 30, 1e-2f);
+}
+
+TEST(Image, HorizontalFillOfARoundedBarKeepsRoundEnds) {
+  Engine engine;
+  Canvas* canvas = MakeCanvas("Canvas");
+  RectTransform* rt = MakeRect("Bar", canvas->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+  auto* img = rt->node()->AddComponent<Image>();
+  img->sprite = MakeSprite("rounded");
+  img->type = Image::ImageType::Filled;
+  img->fillMethod = Image::FillMethod::Horizontal;
+  img->fillAmount = 0.5f;
+  VertexHelper vh;
+  img->PopulateMesh(vh);
+  EXPECT_NEAR(CoveredArea(vh), 200 * 100, 1e-2f);
+  float hi_x = -1e9f;
+  for (const auto& v : vh.vertices()) hi_x = std::max(hi_x, v.position.x);
+  EXPECT_NEAR(hi_x, 0, 1e-3f);
+  // The filled end has the sprite's right border: a round end, not a cut.
+  for (Vec2 uv : UvAt(vh, {0, 0 - 50})) EXPECT_EQ(uv.x, 1.0f);
+  EXPECT_FALSE(UvAt(vh, {-40, -10}).empty());
+}
+
 // A graphic of our own that draws a triangle: derived graphics shape their own mesh.
 namespace {
 class TriangleGraphic : public Graphic {

@@ -99,6 +99,35 @@ TEST_F(UiPaintTest, RoundSpriteMasksTheImage) {
   EXPECT_LT(img.At(3, 3).r, 0.05f);      // a corner of the square is outside the disc
 }
 
+TEST_F(UiPaintTest, RoundedSlicedPanelHasRoundCornersOfItsOwnSize) {
+  LogCapture log;
+  // 1000 x 200 reference units: 500 x 100 pixels, corners of 40 units (20 pixels).
+  Image* bar = Panel("Bar", {0, 0}, {1000, 200}, Color::White());
+  bar->sprite = MakeSprite("rounded");
+  bar->type = Image::ImageType::Sliced;
+  Bitmap img = Draw();
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+  EXPECT_GT(img.At(250, 50).r, 0.95f);  // the middle
+  EXPECT_GT(img.At(10, 50).r, 0.95f);   // the left edge away from the corners
+  EXPECT_GT(img.At(250, 1).r, 0.95f);   // the bottom edge
+  EXPECT_LT(img.At(1, 1).r, 0.05f);     // a corner is cut round
+  EXPECT_LT(img.At(498, 98).r, 0.05f);
+  EXPECT_GT(img.At(12, 12).r, 0.95f);   // inside the corner's quarter circle
+}
+
+TEST_F(UiPaintTest, TextShadowDrawsUnderTheGlyphsOffset) {
+  Panel("Ground", {0, 0}, {1080, 1920}, Color::White());
+  auto* t = Label<Text>("I", {400, 800}, {280, 300}, 200);
+  Bitmap plain = Draw();
+  EXPECT_EQ(Count(plain, Rect(190, 390, 160, 170), Color::Black()), 0);
+  t->shadowColor = Color::Black();
+  t->shadowOffset = {12, -12};
+  Bitmap shadowed = Draw();
+  EXPECT_GT(Count(shadowed, Rect(190, 390, 160, 170), Color::Black()), 100);
+  // The glyph itself stays on top, white.
+  EXPECT_GT(Count(shadowed, Rect(190, 390, 160, 170), Color::White(), 0.02f), 100);
+}
+
 TEST_F(UiPaintTest, MissingSpriteIsToldOnceAndDrawsTheColour) {
   LogCapture log;
   Image* img = Panel("Icon", {0, 0}, {100, 100}, Color::Red());
