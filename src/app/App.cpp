@@ -74,15 +74,19 @@ void App::CallbackDevTop(const std::string& command, int32_t stage_idx, const st
 }
 
 void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName) {
-  if (childName == "GameHole") {
-    VisibleChildByName(childName);
-    if (auto* hole = ComponentAt<GameHole>(node(), "GameHole"))
-      hole->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
-  } else if (childName == "GameSweep") {
-    VisibleChildByName(childName);
-    if (auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep"))
-      sweep->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
-  }
+  PartRoot* root = nullptr;
+  if (childName == "GameHole")
+    root = ComponentAt<GameHole>(node(), "GameHole");
+  else if (childName == "GameSweep")
+    root = ComponentAt<GameSweep>(node(), "GameSweep");
+  else
+    return;
+  VisibleChildByName(childName);
+  if (!root) return;
+  // A root that never had a mode (the developer menu opened before any regular start) has
+  // no view to start: give it its own part's mode, so that the chosen stage is built and plays.
+  if (root->mode().empty()) root->SetMode(childName == "GameHole" ? "Hole" : "Sweep");
+  root->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
 }
 
 void App::CallbackGameStage(const std::string& command, int32_t) {

@@ -10,6 +10,8 @@
 #include "app/App.h"
 #include "app/Startup.h"
 #include "game/PartRoot.h"
+#include "app/AutoPlayer.h"
+#include "game/PlayReport.h"
 #include "map/CoursePreview.h"
 #include "platform/assets.h"
 #include "platform/audio.h"
@@ -62,6 +64,17 @@ std::string SummaryText() {
     for (const auto& r : s["roots"])
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
           << ", mode \"" << r.value("mode", "") << "\"\n";
+  if (s.contains("parts"))
+    for (const auto& p : s["parts"])
+      out << "  part " << p.value("kind", "?") << ": " << p.value("seconds", 0.0) << " s, energy "
+          << p.value("energy", 0.0) << ", tufts " << p.value("tufts", 0) << ", coins " << p.value("coins", 0)
+          << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1)
+          << " speed " << p["levels"].value("speed", 1) << "\n";
+  if (s.contains("purchases"))
+    for (const auto& p : s["purchases"])
+      out << "  bought " << p.value("upgrade", "?") << " level " << p.value("level", 0) << " for "
+          << p.value("price", 0) << " coins\n";
+  if (s.contains("store")) out << "  store: " << s["store"].dump() << "\n";
   if (s.contains("course")) {
     const auto& c = s["course"];
     out << "  course " << c.value("sheet", "?") << ": " << c.value("objects", nlohmann::json::array()).size()
@@ -91,6 +104,7 @@ std::string ProgramUsage() {
          zl::Store::DefaultDir().string() +
          ")\n"
          "  --assets DIR        look for packaged assets in DIR first\n"
+         "  --autoplay          a built-in player drags the pointer\n"
          "  --quiet             no information lines on stderr\n"
          "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
          "  --screen WxH        the screen's size in pixels (a phone's shape; the window fits it on the desktop)\n"
@@ -119,6 +133,8 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       o.help = true;
     } else if (a == "--quiet") {
       o.quiet = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
     } else if (a == "--seconds") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.seconds) || o.seconds < 0) {
@@ -202,14 +218,19 @@ int RunProgram(const std::vector<std::string>& args) {
 
   // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
   zl::AudioDevice audio(zl::AudioMixer::Main());
-  zl::Engine engine;
+  AutoPlayer bot;
+  auto engine_owner = std::make_unique<zl::Engine>();
+  zl::Engine& engine = *engine_owner;
   if (o.headless) {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
   } else {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
   }
-  if (script) engine.SetPointerSource(script.get());
+  if (script)
+    engine.SetPointerSource(script.get());
+  else if (o.autoplay)
+    engine.SetPointerSource(&bot);
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {
@@ -247,7 +268,11 @@ int RunProgram(const std::vector<std::string>& args) {
     w.seconds = seconds;
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
-    w.use_mouse = script == nullptr;
+    w.use_mouse = script == nullptr && !o.autoplay;
+    w.on_developer_key = [&engine] {
+      for (const auto& r : engine.roots())
+        if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
+    };
     int code = zl::RunWindow(engine, w);
     if (code != 0) return code;
   } else if (!o.screenshots.empty()) {
@@ -268,6 +293,8 @@ int RunProgram(const std::vector<std::string>& args) {
   }
 
   SummariseBoot(engine);
+  engine_owner.reset();  // the game saves what it holds as it shuts down
+  PlayReport::StoreAtExit();
   std::cout << SummaryText();
   if (!o.summary.empty()) {
     std::FILE* f = std::fopen(o.summary.c_str(), "w");

@@ -16,6 +16,7 @@ struct ProgramOptions {
   std::string data_dir;  // where the persistent store lives
   std::string assets;    // another asset folder to search first
   bool quiet = false;    // no information lines on stderr
+  bool autoplay = false; // the built-in player drives the pointer
   std::string course;    // show the course of this map sheet instead of the game
   int screen_w = 0, screen_h = 0;            // --screen WxH: the screen's pixels (0: default)
   std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels

@@ -1,18 +1,65 @@
 #include "game/GameView.h"
 
+#include <cmath>
+
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
+#include "game/PlayReport.h"
 #include "game/StageController.h"
+#include "hole/HoleAction.h"
+#include "platform/anim_animator.h"
+#include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/mesh.h"
+#include "platform/store.h"
 #include "platform/types.h"
+#include "platform/ui_button.h"
+#include "platform/ui_graphic.h"
+#include "ui/GameUI.h"
+#include "game/LabelText.h"
 
 ZL_REGISTER(GameView) {
   t.Field("current_stage_idx", &GameView::current_stage_idx);
   t.Field("dev_stage_idx", &GameView::dev_stage_idx);
+  t.Method("FadeToSweep", &GameView::FadeToSweep);
+  t.Method("TimeUp", &GameView::TimeUp);
 }
+
+namespace {
+constexpr const char* kHud = "GameUI/UI/Canvas/Size";
+
+// The three upgrades of the shop, in the order the shop handles them.
+struct Upgrade {
+  const char* button;
+  const char* key;
+  const char* prefix;
+  const char* name;
+  int32_t StageController::*level;
+};
+constexpr Upgrade kUpgrades[3] = {
+    {"ButtonTimerUpgrade", "TimerLevel", "TIMER LVL.", "timer", &StageController::timer_level_},
+    {"ButtonSizeUpgrade", "SizeLevel", "SIZE LVL.", "size", &StageController::size_level_},
+    {"ButtonSpeedUpgrade", "SpeedLevel", "SPEED LVL.", "speed", &StageController::speed_level_},
+};
+
+int32_t StoredLevel(const char* key) {
+  zl::Store* s = zl::Store::GetOrNull();
+  return s ? s->GetInt(key, 1) : 1;
+}
+}  // namespace
+
+// Nodes of the shop, found once by SetUpgradeButton and shared by the click handlers.
+struct GameView::UpgradeBinding {
+  zl::Ref<GameView> view;
+  zl::Ref<zl::Node> button[3];
+  zl::Ref<zl::Node> context[3];  // level labels ("TMP_Context")
+  zl::Ref<zl::Node> money[3];    // price labels ("TMP_Money")
+};
 
 void GameView::SetGameHole(GameHole* obj) { game_hole_ = obj; }
 void GameView::SetGameSweep(GameSweep* obj) { game_sweep_ = obj; }
+
+zl::Node* GameView::HudContainer() const { return node()->Find(kHud); }
 
 void GameView::SetMode(const std::string& mode) {
   mode_ = mode;
@@ -22,18 +69,89 @@ void GameView::SetMode(const std::string& mode) {
     stage_controller_->SetMode(mode_);
   else
     zl::Log::Error("GameView " + node()->Path() + " has no StageController on child \"Stages\"");
+  FindUI();
+  ChangeUI();
+}
+
+void GameView::FindUI() {
+  zl::Node* size = HudContainer();
+  if (!size) return;
+  if (!game_hole_) {
+    fade_panel_ = size->Find("Panel");
+    tmp_timeup_ = size->Find("TimeUp");
+    energy_bar_ = size->Find("EnergyBarBack");
+    button_setting = size->Find("ButtonSetting");
+    money_counter_ = size->Find("MoneyBack");
+  } else if (!game_sweep_) {
+    fade_panel_ = size->Find("Panel");
+    tmp_timeup_ = size->Find("TimeUp");
+    energy_bar_ = size->Find("EnergyBarBack");
+    button_upgrade_ = size->Find("ButtonUpgrade");
+    money_counter_ = size->Find("MoneyBack");
+  }
+}
+
+void GameView::ChangeUI() {
+  zl::Node* size = HudContainer();
+  if (!size) return;
+  for (int i = 0; i < size->childCount(); ++i) size->GetChild(i)->SetActive(false);
+  if (mode_ == "Hole") {
+    if (!game_hole_) return;
+    UpgradeButtonUpdate();
+    if (button_upgrade_) button_upgrade_->SetActive(true);
+  } else if (mode_ == "Sweep") {
+    if (!game_sweep_) return;
+  } else {
+    return;
+  }
+  if (!stage_controller_) return;
+  stage_controller_->SetEnergy();
+  if (energy_bar_) energy_bar_->SetActive(true);
+  stage_controller_->SetMoney();
+  if (money_counter_) money_counter_->SetActive(true);
 }
 
 void GameView::Init() {
   if (isinit_) return;
   isinit_ = true;
-  if (!stage_controller_) return;
-  stage_controller_->SetGameView(this);
-  stage_controller_->SetGameHole(game_hole_.get());
-  stage_controller_->SetGameSweep(game_sweep_.get());
+  camera_ = node()->Find("Camera");
+  StageController* c = stage_controller_.get();
+  if (c) {
+    c->SetGameView(this);
+    c->SetGameHole(game_hole_.get());
+    c->SetGameSweep(game_sweep_.get());
+    c->SetCamera(camera_.get());
+  }
+  zl::Node* other_root = zl::FindActiveNode(game_sweep_ ? "GameHole" : "GameSweep");
+  other_camera_ = other_root ? other_root->Find("GameView/Camera") : nullptr;
+  if (c) {
+    c->SetOtherCamera(other_camera_.get());
+    c->SetCallBackEnergy(zl::BindWeak(this, &GameView::UpdateEnergy));
+    c->SetCallBackMoney(zl::BindWeak(this, &GameView::UpdateMoney));
+    c->SetCallBackTimeUp(zl::BindWeak(this, &GameView::TimeUp));
+    c->SetCallBackFade(zl::BindWeak(this, &GameView::Fade));
+  }
+  if (game_hole_ && !game_sweep_) SetUpgradeButton();
+  zl::Node* ui = node()->Find("GameUI");
+  game_ui_ = ui ? ui->GetComponent<GameUI>() : nullptr;
+  if (game_ui_) {
+    game_ui_->SetGameView(this);
+    game_ui_->Init();
+  }
+  FindUI();
+  ChangeUI();
 }
 
-void GameView::ClearAll() { Init(); }
+void GameView::SetMainCameraEnabled(bool enabled) {
+  zl::Node* cam = camera_ ? camera_->Find("Center/Rot/Zoom/MainCamera") : nullptr;
+  if (auto* c = cam ? cam->GetComponent<zl::Camera>() : nullptr) c->SetEnabled(enabled);
+}
+
+void GameView::ClearAll() {
+  Init();
+  SetMainCameraEnabled(false);
+  if (game_ui_) game_ui_->SetVisibleUI(true);
+}
 
 void GameView::StartStage(StageCommandCallback _callback) {
   zl::Log::Info(std::to_string(current_stage_idx));
@@ -41,10 +159,132 @@ void GameView::StartStage(StageCommandCallback _callback) {
   ClearAll();
   if (current_stage_idx >= 1) current_stage_idx = 0;
   if (stage_controller_) stage_controller_->Create(current_stage_idx);
+  if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
+    stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
+  SetMainCameraEnabled(true);
 }
 
 void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);
+  if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
+    stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
+  SetMainCameraEnabled(true);
+}
+
+std::string GameView::PercentText(float ratio) {
+  float pct = ratio * 100.0f;
+  if (std::isnan(pct)) return "NaN%";
+  return std::to_string(static_cast<long long>(std::round(pct))) + "%";
+}
+
+void GameView::UpdateEnergy(float remain, float max) {
+  float ratio = remain / max;
+  zl::Node* bar_node = energy_bar_ ? energy_bar_->Find("EnergyBar") : nullptr;
+  auto* bar = bar_node ? bar_node->GetComponent<zl::Image>() : nullptr;
+  if (bar) bar->fillAmount = ratio;
+  SetLabelText(energy_bar_ ? energy_bar_->Find("TMP_Percent") : nullptr, PercentText(ratio));
+  auto* anim = energy_bar_ ? energy_bar_->GetComponent<zl::Animator>() : nullptr;
+  if (!game_sweep_ && anim) anim->SetTrigger("AddEnergy");
+  if (ratio <= 0.1f) {
+    if (bar) bar->color = zl::Color(1, 0, 0, 1);
+    if (!game_hole_ && anim && anim->GetCurrentStateName(0) != "EmptyEnergy") anim->SetBool("EmptyEnergy", true);
+  } else if (ratio <= 0.25f) {
+    if (bar) bar->color = zl::Color(1, 0.92156863f, 0.015686275f, 1);
+  } else {
+    if (bar) bar->color = zl::Color(0, 1, 0, 1);
+  }
+}
+
+void GameView::UpdateMoney(int32_t money) {
+  SetLabelText(money_counter_ ? money_counter_->Find("TMP_Money") : nullptr, std::to_string(money));
+}
+
+void GameView::TimeUp() {
+  if (tmp_timeup_) tmp_timeup_->SetActive(true);
+  Invoke("FadeToSweep", 2);
+  if (!game_hole_) {
+    if (button_setting) button_setting->SetActive(false);
+    if (money_counter_) money_counter_->SetActive(false);
+    if (auto* anim = energy_bar_ ? energy_bar_->GetComponent<zl::Animator>() : nullptr)
+      anim->SetBool("EmptyEnergy", false);
+  }
+}
+
+void GameView::FadeToSweep() {
+  if (zl::Node* fade = node()->Find("GameUI/UI/Canvas/Size/FadePanel")) fade->SetActive(true);
+}
+
+void GameView::Fade() {}
+
+// ---- Upgrade shop ----
+
+void GameView::SetUpgradeButton() {
+  upgrade_ = std::make_shared<UpgradeBinding>();
+  upgrade_->view = this;
+  button_upgrade_ = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
+  for (int i = 0; i < 3; ++i) {
+    zl::Node* b = button_upgrade_ ? button_upgrade_->Find(kUpgrades[i].button) : nullptr;
+    upgrade_->button[i] = b;
+    upgrade_->context[i] = b ? b->Find("TMP_Context") : nullptr;
+    upgrade_->money[i] = b ? b->Find("TMP_Money") : nullptr;
+  }
+  for (int i = 0; i < 3; ++i)
+    SetLabelText(upgrade_->context[i].get(), kUpgrades[i].prefix + std::to_string(StoredLevel(kUpgrades[i].key)));
+  for (int i = 0; i < 3; ++i)
+    SetLabelText(upgrade_->money[i].get(), std::to_string(100 * StoredLevel(kUpgrades[i].key)));
+  for (int i = 0; i < 3; ++i) {
+    zl::Node* b = upgrade_->button[i].get();
+    auto* button = b ? b->GetComponent<zl::Button>() : nullptr;
+    if (!button) {
+      zl::Log::Error("GameView " + node()->Path() + ": no button " + kUpgrades[i].button + " in the shop");
+      continue;
+    }
+    std::weak_ptr<UpgradeBinding> record = upgrade_;
+    button->onClick.AddListener([record, i] {
+      if (auto r = record.lock())
+        if (GameView* v = r->view.get()) v->OnUpgradeClicked(i);
+    });
+  }
+}
+
+void GameView::UpgradeButtonUpdate() {
+  zl::Node* group = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
+  for (int i = 0; i < 3; ++i) {
+    zl::Node* b = group ? group->Find(kUpgrades[i].button) : nullptr;
+    int32_t level = StoredLevel(kUpgrades[i].key);
+    SetLabelText(b ? b->Find("TMP_Context") : nullptr, kUpgrades[i].prefix + std::to_string(level));
+    SetLabelText(b ? b->Find("TMP_Money") : nullptr, std::to_string(100 * level));
+  }
+}
+
+void GameView::OnUpgradeClicked(int which) {
+  StageController* c = stage_controller_.get();
+  if (!c || !upgrade_) return;
+  const Upgrade& u = kUpgrades[which];
+  int32_t level = c->*u.level;
+  if (c->get_money_ < level * 100) return;
+  switch (which) {
+    case 0: c->time += 1; break;
+    case 1:
+      if (c->hole_action_) c->hole_action_->StartAddSize();
+      break;
+    case 2:
+      if (c->hole_action_) c->hole_action_->move_speed_ += 1;
+      break;
+  }
+  c->*u.level = level + 1;
+  if (zl::Store* s = zl::Store::GetOrNull()) s->SetInt(u.key, level + 1);
+  SetLabelText(upgrade_->context[which].get(), u.prefix + std::to_string(level + 1));
+  SetLabelText(upgrade_->money[which].get(), std::to_string((level + 1) * 100));
+  c->UseMoney((level + 1) * 100 - 100);
+  PlayReport::Purchased(u.name, level + 1, level * 100);
+  zl::Node* ctx = upgrade_->context[which].get();
+  if (auto* anim = ctx ? ctx->GetComponent<zl::Animator>() : nullptr) anim->SetTrigger("GradeUp");
+}
+
+void GameView::EraseUpgrade() {
+  if (button_upgrade_) button_upgrade_->SetActive(false);
+  if (money_counter_) money_counter_->SetActive(false);
 }

@@ -1,18 +1,318 @@
 #include "game/StageController.h"
 
-#include "platform/types.h"
+#include <algorithm>
 
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/GameView.h"
+#include "game/PlayReport.h"
+#include "hole/HoleAction.h"
+#include "hole/HoleCollision.h"
+#include "platform/log.h"
+#include "platform/random.h"
+#include "platform/store.h"
+#include "platform/scene_data.h"
+#include "platform/types.h"
+#include "sweep/EdgeCollision.h"
+#include "sweep/PlayerAction.h"
 
-ZL_REGISTER(StageController) {}
+ZL_REGISTER(StageController) {
+  t.Field("hole_", &StageController::hole_);
+  t.Field("floors_hole_", &StageController::floors_hole_);
+  t.Field("fallObjects", &StageController::fallObjects);
+  t.Field("time", &StageController::time);
+  t.Field("player", &StageController::player);
+  t.Field("floor_sweep_", &StageController::floor_sweep_);
+  t.Field("village_sweep_", &StageController::village_sweep_);
+  t.Field("grass", &StageController::grass);
+  t.Field("subtruct_energy_", &StageController::subtruct_energy_);
+  t.Field("add_money_ui", &StageController::add_money_ui);
+  t.Field("cameraOffset", &StageController::cameraOffset);
+}
+
+namespace {
+constexpr float kZoomPerSizeLevel = 3.3f;
+
+zl::Store* StoreOrNull() { return zl::Store::GetOrNull(); }
+int32_t StoredInt(const char* key, int32_t fallback) {
+  zl::Store* s = StoreOrNull();
+  return s ? s->GetInt(key, fallback) : fallback;
+}
+float StoredFloat(const char* key, float fallback) {
+  zl::Store* s = StoreOrNull();
+  return s ? s->GetFloat(key, fallback) : fallback;
+}
+void StoreInt(const char* key, int32_t v) {
+  if (zl::Store* s = StoreOrNull()) s->SetInt(key, v);
+}
+void StoreFloat(const char* key, float v) {
+  if (zl::Store* s = StoreOrNull()) s->SetFloat(key, v);
+}
+bool AllSet(const std::vector<zl::Template>& list, size_t count) {
+  for (size_t i = 0; i < count; ++i)
+    if (!list[i]) return false;
+  return true;
+}
+}  // namespace
 
 void StageController::SetGameHole(GameHole* v) { game_hole_ = v; }
 void StageController::SetGameSweep(GameSweep* v) { game_sweep_ = v; }
 void StageController::SetGameView(GameView* v) { game_view_ = v; }
 
-void StageController::Create(int32_t) {
+int32_t StageController::StageCount() const {
+  size_t n = 0;
+  if (game_hole_) {
+    n = std::min(floors_hole_.size(), fallObjects.size());
+    if (!AllSet(floors_hole_, n) || !AllSet(fallObjects, n)) return 0;
+  } else if (game_sweep_) {
+    n = std::min(floor_sweep_.size(), village_sweep_.size());
+    if (!AllSet(floor_sweep_, n) || !AllSet(village_sweep_, n)) return 0;
+  }
+  return static_cast<int32_t>(n);
+}
+
+void StageController::ReadLevels() {
+  timer_level_ = StoredInt("TimerLevel", 1);
+  size_level_ = StoredInt("SizeLevel", 1);
+  speed_level_ = StoredInt("SpeedLevel", 1);
+}
+
+void StageController::Create(int32_t num) {
   if (isCreated_) return;
+  if ((game_hole_ || game_sweep_) && (num < 0 || num >= StageCount())) {
+    // The developer menu can send any index; build nothing rather than read past the lists.
+    zl::Log::Error("StageController " + node()->Path() + ": there is no " + (game_hole_ ? "Hole" : "Sweep") +
+                   " stage " + std::to_string(num) + " (stages 0 to " + std::to_string(StageCount() - 1) +
+                   "); nothing is built");
+    return;
+  }
+  get_money_ = StoredInt("Money", 0);
+  if (game_hole_) {
+    ReadLevels();
+    time = static_cast<float>(timer_level_) + 15.0f - 1.0f;
+    zl::Instantiate(floors_hole_[num], node());
+    fall_obj_ = zl::Instantiate(fallObjects[num], node());
+    hole_clone_ = hole_ ? zl::Instantiate(hole_, node()) : nullptr;
+    if (hole_clone_) initial_hole_pos_ = hole_clone_->position();
+    // The camera backs off 3.3 units per size level above 1, below its pivot.
+    if (zl::Node* zoom = camera_ ? camera_->Find("Center/Rot/Zoom") : nullptr)
+      zoom->SetLocalPosition({0, 0, (1.0f - static_cast<float>(size_level_)) * kZoomPerSizeLevel});
+    if (camera_) initial_camera_pos_ = camera_->position();
+    hole_action_ = hole_clone_ ? hole_clone_->GetComponent<HoleAction>() : nullptr;
+    if (hole_action_) {
+      hole_action_->SetParameter(size_level_, speed_level_);
+      hole_action_->Init();
+      hole_action_->SetCallBack(zl::BindWeak(this, &StageController::CameraBack));
+      hole_action_->TimeCount(time);
+    } else {
+      zl::Log::Error("StageController " + node()->Path() + ": the hole template has no HoleAction");
+    }
+    zl::Node* collision = hole_clone_ ? hole_clone_->Find("Scale/HoleCollision") : nullptr;
+    if (auto* hc = collision ? collision->GetComponent<HoleCollision>() : nullptr)
+      hc->SetCallBack_Energy(zl::BindWeak(this, &StageController::AddEnergy));
+  } else if (game_sweep_) {
+    player_clone_ = player ? zl::Instantiate(player, node()) : nullptr;
+    zl::Vec3 mower = player_clone_ ? player_clone_->position() : zl::Vec3{};
+    if (camera_) {
+      if (mode_ == "Hole") camera_->SetActive(false);
+      camera_->SetPosition(mower + cameraOffset);
+      if (zl::Node* pivot = camera_->Find("Center/Rot")) pivot->LookAt(mower);
+      initial_camera_pos_ = camera_->position();
+    }
+    zl::Node* floor = zl::Instantiate(floor_sweep_[num], node());
+    zl::Instantiate(village_sweep_[num], node());
+    if (grass) {
+      float floor_y = floor->position().y;
+      for (int i = 0; i < floor->childCount(); ++i) {
+        if (i == 94 || i == 95) continue;  // two areas of every lawn stay without grass
+        zl::Node* area = floor->GetChild(i);
+        for (int k = 0; k < area->childCount(); ++k) {
+          zl::Node* spot = area->GetChild(k);
+          zl::Node* tuft = zl::Instantiate(grass, spot);
+          zl::Vec3 p = spot->position();
+          tuft->SetPosition({p.x, floor_y, p.z});
+          tuft->SetLocalEulerAngles({0, static_cast<float>(zl::Random::Range(-180, 180)), 0});
+        }
+      }
+    }
+    player_action_ = player_clone_ ? player_clone_->GetComponent<PlayerAction>() : nullptr;
+    if (player_action_) player_action_->Init();
+    add_money_obj = player_clone_ ? player_clone_->Find("AddMoneyObject") : nullptr;
+    zl::Node* edges = player_clone_ ? player_clone_->Find("LawnMower/CenterParts/Edges/EdgeCollision") : nullptr;
+    if (auto* ec = edges ? edges->GetComponent<EdgeCollision>() : nullptr)
+      ec->SetCallBack(zl::BindWeak(this, &StageController::AddMoney));
+  }
   isCreated_ = true;
+}
+
+void StageController::Init() {
+  ReadLevels();
+  getEnergy = 0;
+  time = static_cast<float>(timer_level_) + 15.0f - 1.0f;
+  finish_ = false;
+  change_part_ = false;
+  part_started_at_ = -1;
+  if (game_sweep_) return;
+  if (hole_action_) {
+    hole_action_->TimeCount(time);
+    hole_action_->ClearAll();
+  }
+  if (hole_clone_) hole_clone_->SetPosition(initial_hole_pos_);
+  if (zl::Node* zoom = camera_ ? camera_->Find("Center/Rot/Zoom") : nullptr)
+    zoom->SetLocalPosition({0, 0, (1.0f - static_cast<float>(size_level_)) * kZoomPerSizeLevel});
+  if (camera_) camera_->SetPosition(initial_camera_pos_);
+  if (fall_obj_) zl::Destroy(fall_obj_.get());
+  fall_obj_ = fallObjects.empty() || !fallObjects[0] ? nullptr : zl::Instantiate(fallObjects[0], node());
+}
+
+void StageController::CameraBack(float growth_speed_) {
+  zl::Node* zoom = camera_ ? camera_->Find("Center/Rot/Zoom") : nullptr;
+  if (!zoom) return;
+  zoom->SetPosition(zoom->position() - zoom->forward() * growth_speed_ * 3.0f);
+}
+
+void StageController::AddEnergy(float num) {
+  getEnergy += num;
+  if (callback_energy_) callback_energy_(getEnergy, max_energy_);
+}
+
+void StageController::AddMoney(bool ui_active) {
+  get_money_ += 1;
+  ++tufts_cut_;
+  if (!ui_active) {
+    money_unsaved_ = true;
+    return;
+  }
+  if (add_money_ui && add_money_obj) {
+    zl::Node* popup = zl::Instantiate(add_money_ui, add_money_obj.get());
+    zl::Destroy(popup, 0.5f);
+  }
+  if (callback_money_) callback_money_(get_money_);
+  StoreInt("Money", get_money_);
+  money_unsaved_ = false;
+}
+
+void StageController::SetEnergy() {
+  if (!game_sweep_) {
+    getEnergy = 0;
+    if (callback_energy_) callback_energy_(0, max_energy_);
+  } else if (!game_hole_) {
+    float e = StoredFloat("Energy", 30);
+    getEnergy = e;
+    remaining_energy_ = e;
+    if (callback_energy_) callback_energy_(e, max_energy_);
+  }
+}
+
+void StageController::SetMoney() {
+  get_money_ = StoredInt("Money", 0);
+  money_unsaved_ = false;
+  if (callback_money_) callback_money_(get_money_);
+}
+
+void StageController::UseMoney(int32_t num) {
+  get_money_ -= num;
+  StoreInt("Money", get_money_);
+  money_unsaved_ = false;
+  if (callback_money_) callback_money_(get_money_);
+}
+
+void StageController::StoreMoneyIfUnsaved() {
+  if (!money_unsaved_) return;
+  StoreInt("Money", get_money_);
+  money_unsaved_ = false;
+}
+
+void StageController::OnDestroy() { StoreMoneyIfUnsaved(); }
+
+void StageController::Follow(zl::Node* followed) {
+  if (!followed || !camera_) return;
+  zl::Vec3 target = followed->position();
+  camera_->SetPosition(target + cameraOffset);
+  if (zl::Node* pivot = camera_->Find("Center/Rot")) pivot->LookAt(target);
+}
+
+void StageController::NotePartStart() {
+  if (part_started_at_ >= 0) return;
+  part_started_at_ = zl::Time::time();
+  part_start_energy_ = remaining_energy_;
+  tufts_cut_ = 0;
+}
+
+void StageController::NotePartEnd() {
+  // Levels as stored: the shop raises them on the Hole stage's controller only.
+  PlayReport::PartEnded(PlayReport::Part{
+      game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
+      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
+      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1)});
+}
+
+void StageController::OnPhysicsStep() {
+  const float dt = zl::Time::fixedDeltaTime();
+  if (change_part_ && camera_ && other_camera_) {
+    zl::Vec3 p = camera_->position();
+    camera_->SetPosition(p + (other_camera_->position() - p) * 0.1f);
+    if (zl::Node* zoom = camera_->Find("Center/Rot/Zoom")) {
+      zl::Vec3 l = zoom->localPosition();
+      zoom->SetLocalPosition(l + (zl::Vec3{} - l) * 0.1f);
+    }
+    if (zl::Distance(camera_->position(), other_camera_->position()) <= 0.01f) {
+      camera_->SetActive(false);
+      other_camera_->SetActive(true);
+      callback_change_part_("Sweep");
+      Init();
+    }
+  }
+  if (!isCreated_ || finish_) return;
+  if (mode_ == "Hole") {
+    if (!game_hole_ || !hole_action_) return;
+    NotePartStart();
+    hole_action_->SelfUpdate();
+    Follow(hole_clone_.get());
+    if (!hole_action_->isstart_) return;
+    if (time > 0) {
+      time -= dt;
+    } else {
+      time = 0;
+      finish_ = true;
+      StoreFloat("Energy", getEnergy);
+      NotePartEnd();
+      StartRoutine(ChangeSweep());
+    }
+    hole_action_->TimeCount(time);
+  } else if (mode_ == "Sweep") {
+    if (!game_sweep_) return;
+    NotePartStart();
+    Follow(player_clone_.get());
+    remaining_energy_ -= dt * subtruct_energy_;
+    if (callback_energy_) callback_energy_(remaining_energy_, max_energy_);
+    if (remaining_energy_ >= 0) {
+      if (player_action_) player_action_->SelfUpdate();
+    } else {
+      finish_ = true;
+      remaining_energy_ = 0;
+      NotePartEnd();
+      StartRoutine(ChangeHole());
+    }
+    zl::Node* pivot = camera_ ? camera_->Find("Center/Rot") : nullptr;
+    if (add_money_obj && pivot) add_money_obj->SetForward(pivot->forward());
+  }
+}
+
+zl::Routine StageController::ChangeSweep() {
+  if (callback_timeup_) callback_timeup_();
+  co_await zl::WaitSeconds(3);
+  change_part_ = true;
+}
+
+zl::Routine StageController::ChangeHole() {
+  if (callback_timeup_) callback_timeup_();
+  callback_fade_();
+  // Coins of the tufts cut since the last fifth would otherwise be lost when the coins reload.
+  StoreMoneyIfUnsaved();
+  co_await zl::WaitSeconds(3);
+  if (camera_) camera_->SetActive(false);
+  if (other_camera_) other_camera_->SetActive(true);
+  callback_change_part_("Hole");
+  Init();
 }

@@ -1,16 +1,26 @@
 #pragma once
-// One stage of the game (the Hole stage or the Sweep stage): builds it, keeps and persists its
-// counters and runs the per-physics-step game logic with the change between parts.
+// One stage of the game, the Hole stage or the Sweep stage (told by which root reference is
+// set): builds the stage from templates, holds its coin, energy, timer, size and speed
+// counters, reports coins and energy through callbacks, reads and writes the persistent store,
+// and runs the per-physics-step game logic with the change between parts.
+//
+// Persistent store keys: "Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Energy", "Stage_Index".
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/StageCommand.h"
 #include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/math.h"
 #include "platform/object.h"
+#include "platform/routine.h"
 
 class GameView;
 class GameHole;
 class GameSweep;
+class HoleAction;
+class PlayerAction;
 
 class StageController : public zl::Component {
   ZL_COMPONENT(StageController)
@@ -18,19 +28,97 @@ class StageController : public zl::Component {
   void SetGameHole(GameHole* v);
   void SetGameSweep(GameSweep* v);
   void SetGameView(GameView* v);
+  void SetCamera(zl::Node* v) { camera_ = v; }
+  void SetOtherCamera(zl::Node* v) { other_camera_ = v; }
+  void SetCallBackMoney(zl::Callback<int32_t> f) { callback_money_ = std::move(f); }
+  void SetCallBackEnergy(zl::Callback<float, float> f) { callback_energy_ = std::move(f); }
+  void SetCallBackTimeUp(zl::Callback<> f) { callback_timeup_ = std::move(f); }
   void SetCallBackChangePart(ModeCallback f) { callback_change_part_ = std::move(f); }
+  void SetCallBackFade(zl::Callback<> f) { callback_fade_ = std::move(f); }
   void SetMode(const std::string& mode) { mode_ = mode; }
+
   void Create(int32_t num);
+  void Init();
+  void CameraBack(float growth_speed_);
+  void AddEnergy(float num);
+  void AddMoney(bool ui_active);
+  void SetEnergy();
+  void SetMoney();
+  void UseMoney(int32_t num);
+  zl::Routine ChangeSweep();
+  zl::Routine ChangeHole();
+  void OnPhysicsStep() override;  // the step loop
+  void OnDestroy() override;
+
+  // Number of stages this controller can build (the shortest of its template lists).
+  int32_t StageCount() const;
 
   const std::string& mode() const { return mode_; }
   bool isCreated() const { return isCreated_; }
+  bool finish() const { return finish_; }
+  float getEnergy_() const { return getEnergy; }
+  float remaining_energy() const { return remaining_energy_; }
+  float max_energy() const { return max_energy_; }
+  float subtruct_energy() const { return subtruct_energy_; }
+  zl::Node* hole_clone() const { return hole_clone_.get(); }
+  zl::Node* player_clone() const { return player_clone_.get(); }
+  zl::Node* fall_obj() const { return fall_obj_.get(); }
+  zl::Node* other_camera() const { return other_camera_.get(); }
+  PlayerAction* player_action() const { return player_action_.get(); }
+  GameHole* game_hole() const { return game_hole_.get(); }
+  GameSweep* game_sweep() const { return game_sweep_.get(); }
 
+  zl::Ref<HoleAction> hole_action_;
+  zl::Ref<zl::Node> camera_;
+  std::vector<zl::Template> floors_hole_;
+  float time = 30;
+  int32_t timer_level_ = 1;
+  int32_t size_level_ = 1;
+  int32_t speed_level_ = 1;
+  std::vector<zl::Template> floor_sweep_;
+  int32_t get_money_ = 0;
+  bool change_part_ = false;
   ModeCallback callback_change_part_ = zl::kDoNothing;
 
  private:
+  void ReadLevels();
+  void Follow(zl::Node* followed);
+  void StoreMoneyIfUnsaved();
+  void NotePartStart();
+  void NotePartEnd();
+
   zl::Ref<GameView> game_view_;
   zl::Ref<GameHole> game_hole_;
   zl::Ref<GameSweep> game_sweep_;
-  std::string mode_;
+  zl::Ref<PlayerAction> player_action_;
+  zl::Ref<zl::Node> other_camera_;
+  zl::Template hole_;
+  std::vector<zl::Template> fallObjects;
+  zl::Ref<zl::Node> fall_obj_;
+  zl::Ref<zl::Node> hole_clone_;
+  zl::Vec3 initial_hole_pos_;
+  float getEnergy = 0;
+  zl::Template player;
+  std::vector<zl::Template> village_sweep_;
+  zl::Template grass;
+  zl::Ref<zl::Node> player_clone_;
+  zl::Callback<float, float> callback_energy_;
+  zl::Callback<int32_t> callback_money_;
+  float remaining_energy_ = 0;
+  float subtruct_energy_ = 0;
+  zl::Template add_money_ui;
+  zl::Ref<zl::Node> add_money_obj;
+  zl::Vec3 cameraOffset;
+  zl::Vec3 initial_camera_pos_;
   bool isCreated_ = false;
+  bool finish_ = false;
+  std::string mode_;
+  float max_energy_ = 500;
+  zl::Callback<> callback_timeup_;
+  zl::Callback<> callback_fade_ = zl::kDoNothing;
+
+  bool money_unsaved_ = false;  // coins counted in memory since the last write of "Money"
+  double part_started_at_ = -1;
+  float part_start_energy_ = 0;
+  int32_t tufts_cut_ = 0;
 };

@@ -98,6 +98,10 @@ void Engine::Frame(float real_dt) {
 }
 
 void Engine::RunFor(double seconds, float frame_dt) {
+  if (time_scale_ <= 0) {  // game time stands still: the wait would never end
+    Log::Error("RunFor: the time scale is " + std::to_string(time_scale_) + "; no game time can pass");
+    return;
+  }
   double end = time_ + seconds;
   while (time_ < end - 1e-9) {
     double left = end - time_;

@@ -15,8 +15,8 @@ std::optional<ScriptedPointer> ScriptedPointer::Parse(const std::string& text, c
   double last_time = 0;
   while (std::getline(in, line)) {
     ++number;
-    auto first = line.find_first_not_of(" \t\r");
-    if (first == std::string::npos || line[first] == '#') continue;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::istringstream fields(line);
     Event e;
     std::string kind;

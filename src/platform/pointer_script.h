@@ -6,7 +6,7 @@
 //   1.5        move   540   1100   the pointer glides there from where it was at the last event
 //   4.0        up
 //
-// Blank lines and lines starting with '#' are ignored. Times must not decrease.
+// Blank lines and everything after '#' are ignored. Times must not decrease.
 #include <optional>
 #include <string>
 #include <vector>

@@ -10,6 +10,8 @@
 #include "platform/gl.h"
 #include "platform/log.h"
 #include "platform/mesh.h"
+#include "platform/render_ui.h"
+#include "platform/ui_canvas.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
@@ -199,6 +201,7 @@ struct Renderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   Rect presented;
   RenderStats stats;
+  std::unique_ptr<UiPainter> ui;
   int64_t frame = 0;
   bool mesh_error_reported = false;
 
@@ -214,6 +217,8 @@ struct Renderer::Impl {
   void Gather(const Node& n);
   void DrawCamera(Camera& cam);
   void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh);
+  // Paints the graphics of these canvases and draws them with `view_proj`.
+  void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test);
 };
 
 Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(std::make_unique<Impl>()) {
@@ -233,6 +238,7 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
   r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
   glGenBuffers(1, &r.instance_vbo);
+  r.ui = std::make_unique<UiPainter>();
 
   glGenTextures(1, &r.shadow_tex);
   glBindTexture(GL_TEXTURE_2D, r.shadow_tex);
@@ -256,6 +262,7 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
 Renderer::~Renderer() {
   Impl& r = *impl_;
   if (r.window) r.window->MakeCurrent();
+  r.ui.reset();
   for (auto& [key, m] : r.meshes) {
     glDeleteVertexArrays(1, &m.vao);
     glDeleteBuffers(1, &m.vbo);
@@ -421,8 +428,21 @@ void Renderer::Render() {
   glClearDepthf(1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  r.ui->ResetStats();
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
+
+  // Screen canvases over everything, in pixels from the bottom left.
+  if (UiSystem* ui = UiSystem::Get()) {
+    glViewport(0, 0, w, h);
+    Mat4 pixels;
+    pixels.m[0] = 2.0f / w;
+    pixels.m[5] = 2.0f / h;
+    pixels.m[12] = -1;
+    pixels.m[13] = -1;
+    r.DrawCanvases(ui->OverlayBatches(), pixels, false);
+  }
+  r.stats.ui_quads = r.ui->quads();
 
   if (r.samples > 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
@@ -611,7 +631,15 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
+  // World canvases (gauges, countdowns) in the scene, hidden behind what stands before them.
+  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view_proj, true);
   glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test) {
+  for (const UiSystem::Batch& b : batches)
+    for (Graphic* g : b.graphics) ui->Paint(*g);
+  ui->Flush(view_proj, depth_test);
 }
 
 Bitmap Renderer::ReadPixels() {

@@ -14,6 +14,8 @@
 
 namespace zl {
 
+class Graphic;
+
 class UiPainter {
  public:
   UiPainter();
@@ -32,6 +34,9 @@ class UiPainter {
   // The glyphs of a laid-out text; `place` maps a point of the text's rectangle (pixels
   // from its bottom left) to the painter's space.
   void Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>& place, float alpha = 1);
+  // A graphic of the UI toolkit: its mesh (images with their sprites and fills, panels) or
+  // its text, placed by its layout in screen pixels or in the world.
+  void Paint(Graphic& graphic);
   // Draws everything added since the last flush with `view_proj`, then forgets it.
   // `depth_test`: against what the 3D pass left in the depth buffer (world canvases).
   void Flush(const Mat4& view_proj, bool depth_test);

@@ -102,13 +102,18 @@ UiSystem* UiSystem::Get() {
 UiSystem& UiSystem::GetOrCreate() { return Engine::Current().GetOrAddSystem<UiSystem>(); }
 
 namespace {
-void CollectGraphics(const Node* n, const Node* batch_root, std::vector<Graphic*>& out) {
-  if (!n->activeInHierarchy()) return;
-  if (n != batch_root)
-    if (const auto* c = n->GetComponent<Canvas>(); c && (c->overrideSorting || !c->enabled())) return;
-  for (Graphic* g : n->GetComponents<Graphic>())
-    if (g->IsActiveAndEnabled()) out.push_back(g);
-  for (const auto& ch : n->children()) CollectGraphics(ch.get(), batch_root, out);
+void CollectGraphics(const Node* n, const UiLayout& layout, UiSystem::Batch& out) {
+  for (const auto& c : n->components())
+    if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->IsActiveAndEnabled()) {
+      out.graphics.push_back(g);
+      out.layouts.push_back(layout);
+    }
+  for (const auto& ch : n->children()) {
+    const Node* child = ch.get();
+    if (!child->activeInHierarchy()) continue;
+    if (const auto* c = child->GetComponent<Canvas>(); c && (c->overrideSorting || !c->enabled())) continue;
+    CollectGraphics(child, ChildUiLayout(layout, child), out);
+  }
 }
 }  // namespace
 
@@ -119,8 +124,8 @@ std::vector<UiSystem::Batch> UiSystem::Batches(bool world) const {
     if (!c || !c->IsActiveAndEnabled()) continue;
     if (!c->isRootCanvas() && !c->overrideSorting) continue;  // drawn inside its parent's batch
     if (c->worldSpace() != world) continue;
-    Batch b{c, {}};
-    CollectGraphics(c->node(), c->node(), b.graphics);
+    Batch b{c, {}, {}};
+    CollectGraphics(c->node(), ComputeUiLayout(c->node()), b);
     out.push_back(std::move(b));
   }
   std::stable_sort(out.begin(), out.end(), [](const Batch& a, const Batch& b) {

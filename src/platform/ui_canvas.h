@@ -8,7 +8,8 @@
 // in its own sortingOrder.
 //
 // For drawing: UiSystem::OverlayBatches() / WorldBatches() give, back to front, each canvas
-// with its graphics in draw order (hierarchy order, depth first; later covers earlier).
+// with its graphics in draw order (hierarchy order, depth first; later covers earlier) and
+// their layouts, worked out in one walk down the canvas.
 #include <cstdint>
 #include <vector>
 
@@ -84,6 +85,7 @@ class UiSystem : public EngineSystem {
   struct Batch {
     Canvas* canvas;
     std::vector<Graphic*> graphics;  // draw order
+    std::vector<UiLayout> layouts;   // of each graphic, as its Layout() would give
   };
   std::vector<Batch> OverlayBatches() const;  // back to front
   std::vector<Batch> WorldBatches() const;

@@ -38,7 +38,7 @@ void EventSystem::RaycastAll(const PointerEventData& data, std::vector<RaycastRe
     for (int i = static_cast<int>(b->graphics.size()) - 1; i >= 0; --i) {
       Graphic* g = b->graphics[i];
       if (!g->raycastTarget) continue;
-      if (!g->Layout().ScreenRect().Contains(data.position)) continue;
+      if (!b->layouts[i].ScreenRect().Contains(data.position)) continue;
       RaycastResult r;
       r.graphic = g;
       r.node = g->node();

@@ -16,7 +16,7 @@ ZL_REGISTER(Graphic) {
 ZL_REGISTER(Image) {
   t.Base<Graphic>();
   t.Field("sprite", &Image::sprite);
-  t.Field("type", &Image::type);
+  t.Field("imageType", &Image::type);  // "type" names the component itself in scene data
   t.Field("fillMethod", &Image::fillMethod);
   t.Field("fillOrigin", &Image::fillOrigin);
   t.Field("fillAmount", &Image::fillAmount);

@@ -76,7 +76,10 @@ UiLayout ChildLayout(const UiLayout& parent, Vec2 anchor_min, Vec2 anchor_max, V
 UiLayout ComputeUiLayout(const Node* node) {
   if (!node) return ScreenLayout();
   if (const Canvas* c = node->GetComponent<Canvas>(); c && c->isRootCanvas()) return c->RootLayout();
-  UiLayout parent = node->parent() ? ComputeUiLayout(node->parent()) : ScreenLayout();
+  return ChildUiLayout(node->parent() ? ComputeUiLayout(node->parent()) : ScreenLayout(), node);
+}
+
+UiLayout ChildUiLayout(const UiLayout& parent, const Node* node) {
   if (const auto* rt = node->GetComponent<RectTransform>())
     return ChildLayout(parent, rt->anchorMin, rt->anchorMax, rt->pivot, rt->anchoredPosition, rt->sizeDelta,
                        node->localScale());

@@ -50,6 +50,9 @@ struct UiLayout {
 // The layout of any node: with or without a RectTransform, inside a canvas or not (outside
 // every canvas the parent of the topmost node is the screen, in pixels).
 UiLayout ComputeUiLayout(const Node* node);
+// The layout of `node` inside its parent's layout `parent` (one step of ComputeUiLayout, for
+// walking a tree top-down).
+UiLayout ChildUiLayout(const UiLayout& parent, const Node* node);
 
 class RectTransform : public Component {
   ZL_COMPONENT(RectTransform)

@@ -149,7 +149,8 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) quit = true;
-      if (e.type == SDL_KEYDOWN && !e.key.repeat && o.on_key) o.on_key(e.key.keysym.sym);
+      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F1 && o.on_developer_key)
+        o.on_developer_key();
       if (o.use_mouse) mouse.HandleEvent(e, to_screen);
     }
     if (quit) break;

@@ -1,8 +1,8 @@
 #pragma once
 // Running the engine in a window, and the renderer and screenshots of a headless run.
 //
-// The window loop: pump SDL's events (the mouse is the finger, the close button ends the
-// run), play one engine frame of the real time that passed, present it, and wait for the
+// The window loop: pump SDL's events (the mouse is the finger, F1 asks for the developer
+// menu, the close button ends the run), play one engine frame of the real time that passed, present it, and wait for the
 // next frame at the engine's target frame rate (60 when none is set).
 #include <filesystem>
 #include <functional>
@@ -49,7 +49,7 @@ struct WindowRunOptions {
   bool use_mouse = true;   // false when a replay or the bot is the finger
   bool offscreen = false;  // a hidden window without a display (tests)
   int msaa_samples = -1;  // Renderer::kAutoSamples
-  std::function<void(int sdl_keycode)> on_key;  // a key went down
+  std::function<void()> on_developer_key;        // F1 went down: the developer menu
   std::function<void()> after_frame;            // after each frame, before it is shown
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "platform/types.h"
+#include "platform/log.h"
 
 using namespace zl;
 
@@ -176,4 +177,12 @@ TEST_F(LifecycleTest, WorldTransformsFollowTheParentChain) {
   EXPECT_NEAR(b->position().y, 5, 1e-4);
   b->LookAt(b->position() + Vec3{0, 0, -3});
   EXPECT_NEAR(b->forward().z, -1, 1e-5);
+}
+
+TEST_F(LifecycleTest, RunningForGameTimeWhileTimeStandsStillReturnsAtOnce) {
+  zl::LogCapture log;
+  engine.SetTimeScale(0);
+  engine.RunFor(1);
+  EXPECT_EQ(engine.frameCount(), 0);
+  EXPECT_TRUE(log.Contains("time scale"));
 }

@@ -8,23 +8,18 @@
 #include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/window.h"
+#include "support/gl_window.h"
 
 using namespace zl;
 
 namespace {
-
-// One offscreen window for the whole suite: contexts are costly to make.
-std::shared_ptr<GlWindow> SharedWindow() {
-  static std::shared_ptr<GlWindow> window = GlWindow::Open(WindowOptions{"test", 64, 64, false, true});
-  return window;
-}
 
 struct RenderTest : ::testing::Test {
   Engine engine;
   Renderer* renderer = nullptr;
   void SetUp() override {
     engine.SetScreen(80, 120);
-    renderer = &engine.AddSystem<Renderer>(SharedWindow(), 0);
+    renderer = &engine.AddSystem<Renderer>(testing_support::SharedGlWindow(), 0);
   }
   Camera* AddCamera(Vec3 position, Vec3 euler, Color background = {0.2f, 0.4f, 0.8f}) {
     Node* n = Node::Create("Camera");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui_canvas.h"
+#include "platform/ui_graphic.h"
 #include "platform/ui_test_support.h"
 
 using namespace zl;
@@ -135,4 +136,46 @@ TEST(UiLayout, ScalerHandlesDegenerateSizes) {
   scaler->uiScaleMode = CanvasScaler::ScaleMode::ConstantPixelSize;
   scaler->scaleFactor = 2;
   EXPECT_FLOAT_EQ(scaler->ScaleFactorFor(333, 444), 2);
+}
+
+TEST(UiLayout, BatchesListGraphicsInDrawOrderWithTheirLayouts) {
+  Engine engine;
+  engine.SetScreen(540, 960);
+  Canvas* hud = MakeCanvas("HUD", 1);
+  Canvas* back = MakeCanvas("Back", 0);
+  RectTransform* group = MakeRect("Group", hud->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+  group->node()->SetLocalScale({1.5f, 1.5f, 1});
+  group->node()->AddComponent<Image>();
+  MakeBox("Icon", group->node(), {10, 10}, {50, 50})->node()->AddComponent<Image>();
+  Node* hidden = MakeBox("Hidden", group->node(), {0, 0}, {5, 5})->node();
+  hidden->AddComponent<Image>();
+  hidden->SetActive(false);
+  Node* popup = MakeBox("Popup", group->node(), {0, 0}, {100, 100})->node();
+  auto* popup_canvas = popup->AddComponent<Canvas>();
+  popup_canvas->overrideSorting = true;
+  popup_canvas->sortingOrder = -5;
+  popup->AddComponent<Image>();
+  MakeBox("Floor", back->node(), {0, 0}, {1080, 1920})->node()->AddComponent<Image>();
+  Node* world = Node::Create("Gauge");
+  world->AddComponent<Canvas>()->renderMode = Canvas::RenderMode::WorldSpace;
+  world->AddComponent<Image>();
+
+  auto batches = UiSystem::Get()->OverlayBatches();
+  ASSERT_EQ(batches.size(), 3u);  // back to front: Popup (-5), Back (0), HUD (1)
+  EXPECT_EQ(batches[0].canvas, popup_canvas);
+  EXPECT_EQ(batches[1].canvas, back);
+  EXPECT_EQ(batches[2].canvas, hud);
+  std::vector<std::string> names;
+  for (Graphic* g : batches[2].graphics) names.push_back(g->node()->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Group", "Icon"}));
+  for (const auto& b : batches)
+    for (size_t i = 0; i < b.graphics.size(); ++i)
+      ExpectRect(b.layouts[i].ScreenRect(), b.graphics[i]->Layout().ScreenRect(), 1e-4f);
+  ExpectRect(batches[2].layouts[1].ScreenRect(), Rect(127.5f, 337.5f, 37.5f, 37.5f));
+
+  auto worlds = UiSystem::Get()->WorldBatches();
+  ASSERT_EQ(worlds.size(), 1u);
+  EXPECT_EQ(worlds[0].graphics.size(), 1u);
+  back->SetEnabled(false);
+  EXPECT_EQ(UiSystem::Get()->OverlayBatches().size(), 2u);
 }

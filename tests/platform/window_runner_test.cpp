@@ -154,6 +154,25 @@ TEST_F(WindowRunTest, PlaysForTheGivenGameTimeAndTakesScreenshots) {
   EXPECT_FALSE(std::filesystem::exists(dir.path / "shots" / "shot_0004.png"));
 }
 
+TEST_F(WindowRunTest, F1AsksForTheDeveloperMenuAndOtherKeysDoNot) {
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 0.2;
+  int asked = 0;
+  o.on_developer_key = [&] { ++asked; };
+  o.after_frame = [&] {
+    if (engine.frameCount() != 2) return;
+    for (SDL_Keycode key : {SDLK_F2, SDLK_F1, SDLK_a}) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = key;
+      SDL_PushEvent(&e);
+    }
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  EXPECT_EQ(asked, 1);
+}
+
 TEST_F(WindowRunTest, ScreenshotFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir.path / "file") << "x";
   try {

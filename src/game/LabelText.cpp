@@ -1,0 +1,9 @@
+#include "game/LabelText.h"
+
+#include "platform/node.h"
+#include "platform/ui_text.h"
+
+void SetLabelText(zl::Node* node, const std::string& text) {
+  if (!node) return;
+  if (auto* label = node->GetComponent<zl::TextBase>()) label->text = text;
+}

@@ -1,0 +1,39 @@
+#include "game/PlayReport.h"
+
+#include <cmath>
+
+#include "platform/store.h"
+#include "platform/summary.h"
+
+namespace {
+double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+nlohmann::json& List(const char* name) {
+  nlohmann::json& j = zl::Summary::Section(name);
+  if (!j.is_array()) j = nlohmann::json::array();
+  return j;
+}
+}  // namespace
+
+void PlayReport::PartEnded(const Part& p) {
+  List("parts").push_back({{"kind", p.kind},
+                           {"seconds", Round2(p.seconds)},
+                           {"energy", Round2(p.energy)},
+                           {"tufts", p.tufts},
+                           {"coins", p.coins},
+                           {"levels", {{"timer", p.timer_level}, {"size", p.size_level}, {"speed", p.speed_level}}}});
+}
+
+void PlayReport::Purchased(const std::string& upgrade, int32_t level, int32_t price) {
+  List("purchases").push_back({{"upgrade", upgrade}, {"level", level}, {"price", price}});
+}
+
+void PlayReport::StoreAtExit() {
+  zl::Store* s = zl::Store::GetOrNull();
+  if (!s) return;
+  nlohmann::json& out = zl::Summary::Section("store");
+  out = nlohmann::json::object();
+  for (const char* key : {"Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Stage_Index"})
+    if (s->HasKey(key)) out[key] = s->GetInt(key);
+  if (s->HasKey("Energy")) out["Energy"] = Round2(s->GetFloat("Energy"));
+}

@@ -1,0 +1,20 @@
+#pragma once
+// What the run's summary tells about play: every part played and every purchase made.
+#include <cstdint>
+#include <string>
+
+class PlayReport {
+ public:
+  struct Part {
+    std::string kind;  // "Hole" or "Sweep"
+    float seconds;     // game time from the part's first step to its end
+    float energy;      // collected (Hole) or drained (Sweep)
+    int32_t tufts;     // tufts cut (Sweep)
+    int32_t coins;     // coins at the end of the part
+    int32_t timer_level, size_level, speed_level;
+  };
+  static void PartEnded(const Part& part);
+  static void Purchased(const std::string& upgrade, int32_t level, int32_t price);
+  // The values of the persistent store keys, for the summary at exit.
+  static void StoreAtExit();
+};

@@ -1,0 +1,150 @@
+#include "hole/HoleAction.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "hole/HoleCollision.h"
+#include "platform/anim_animator.h"
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/types.h"
+#include "platform/ui_graphic.h"
+#include "game/LabelText.h"
+
+ZL_REGISTER(HoleAction) {
+  t.Field("move_speed_", &HoleAction::move_speed_);
+  t.Field("add_scale_", &HoleAction::add_scale_);
+  t.Field("growth_speed_", &HoleAction::growth_speed_);
+  t.Field("evo_max_num_", &HoleAction::evo_max_num_);
+  t.Field("evo_point_", &HoleAction::evo_point_);
+}
+
+void HoleAction::Init() {
+  if (isinit_) return;
+  isinit_ = true;
+  zl::Node* scale = node()->Find("Scale");
+  current_scale_ = scale ? scale->localScale().x : 1;
+  if (zl::Node* c = node()->Find("Scale/HoleCollision")) {
+    if (auto* collision = c->GetComponent<HoleCollision>()) {
+      collision->SetCallBack_Gauge(zl::BindWeak(this, &HoleAction::AddGauge));
+      collision->SetEvoPoint(evo_point_);
+    }
+  }
+  scale_ = scale;
+  zl::Node* gauge = node()->Find("Scale/Canvas/ImgGauge");
+  imgGauge_ = gauge ? gauge->GetComponent<zl::Image>() : nullptr;
+  tmpTime_ = node()->Find("Scale/TimeCanvas/TMP_Time");
+  update_func_ = [this] { UpdateIdle(); };
+  handler_ = Handler::Idle;
+  rigidbody_ = GetComponent<zl::Rigidbody>();
+  animator_ = GetComponent<zl::Animator>();
+}
+
+void HoleAction::SetParameter(int32_t size, int32_t speed) {
+  if (zl::Node* scale = node()->Find("Scale")) {
+    zl::Vec3 s = scale->localScale();
+    scale->SetLocalScale({s.x + size - 1, s.y, s.z + size - 1});
+  }
+  move_speed_ = move_speed_ + speed - 1;
+}
+
+void HoleAction::SelfUpdate() {
+  TapCheck();
+  AddSize();
+  update_func_();
+  if (rigidbody_) rigidbody_->SetVelocity({move_.x, 0, move_.z});
+}
+
+void HoleAction::TapCheck() { istap_ = zl::Input::GetPointerDown() || zl::Input::GetPointer(); }
+
+void HoleAction::UpdateIdle() {
+  if (!istap_) return;
+  update_func_ = [this] { UpdateMove(); };
+  handler_ = Handler::Move;
+  start_tap_pos_ = zl::Input::pointerPosition();
+}
+
+void HoleAction::UpdateMove() {
+  if (!istap_) {
+    update_func_ = [this] { UpdateIdle(); };
+    handler_ = Handler::Idle;
+    move_ = zl::Vec3::Zero();
+    return;
+  }
+  current_tap_pos_ = zl::Input::pointerPosition();
+  zl::Vec2 d = current_tap_pos_ - start_tap_pos_;
+  if (d.Length() >= 0.1f && !isstart_) {
+    isstart_ = true;
+    callback_erase_upgrade_();
+    level_scale_ = scale_ ? scale_->localScale().x : current_scale_;
+  }
+  zl::Vec3 dir{d.x, 0, d.y};
+  float len = dir.Length();
+  dir = len > 0.00001f ? dir / len : zl::Vec3::Zero();
+  move_ = dir * move_speed_;
+}
+
+bool HoleAction::IsMoving() const { return handler_ == Handler::Move; }
+
+void HoleAction::AddGauge(float add) {
+  current_evo_num_ += add;
+  if (current_evo_num_ >= evo_max_num_) {
+    current_evo_num_ -= evo_max_num_;
+    target_scale_ = current_scale_ + add_scale_;
+    is_addscale_ = true;
+  }
+  if (imgGauge_) imgGauge_->fillAmount = current_evo_num_ / evo_max_num_;
+}
+
+void HoleAction::StartAddSize() {
+  is_addscale_ = true;
+  target_scale_ = current_scale_ + add_scale_;
+}
+
+void HoleAction::AddSize() {
+  if (!is_addscale_) return;
+  current_scale_ += growth_speed_;
+  callback_(growth_speed_);
+  if (current_scale_ >= target_scale_) {
+    current_scale_ = target_scale_;
+    is_addscale_ = false;
+  }
+  if (scale_) scale_->SetLocalScale({current_scale_, 1, current_scale_});
+}
+
+std::string HoleAction::FormatTime(float time) {
+  if (time <= 0) return "0:00";
+  int minutes = static_cast<int>(std::floor(time / 60.0f));
+  int seconds = static_cast<int>(std::floor(std::fmod(time, 60.0f)));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d", minutes, seconds);
+  return buf;
+}
+
+void HoleAction::TimeCount(float time) {
+  if (animator_) {
+    if (time <= 5 && animator_->GetCurrentStateName(0) != "EmergencyTime") {
+      animator_->SetBool("EmergencyTime", true);
+    } else if (time <= 0) {
+      animator_->SetBool("EmergencyTime", false);
+    }
+  }
+  SetLabelText(tmpTime_.get(), FormatTime(time));
+}
+
+void HoleAction::ClearAll() {
+  istap_ = false;
+  isstart_ = false;
+  is_addscale_ = false;
+  move_ = zl::Vec3::Zero();
+  if (rigidbody_) rigidbody_->SetVelocity(zl::Vec3::Zero());
+  update_func_ = [this] { UpdateIdle(); };
+  handler_ = Handler::Idle;
+  if (zl::Node* scale = node()->Find("Scale")) {
+    scale->SetLocalScale({level_scale_, 1, level_scale_});
+    current_scale_ = scale->localScale().x;
+  }
+  target_scale_ = 0;
+  current_evo_num_ = 0;
+  if (imgGauge_) imgGauge_->fillAmount = 0 / evo_max_num_;
+}

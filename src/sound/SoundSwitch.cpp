@@ -1,0 +1,37 @@
+#include "sound/SoundSwitch.h"
+
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "sound/GameSound.h"
+
+ZL_REGISTER(SoundSwitch) {
+  t.Field("target", &SoundSwitch::target);
+  t.Method("Toggle", &SoundSwitch::Toggle);
+}
+
+namespace {
+constexpr float kDimmedAlpha = 0.45f;
+}
+
+void SoundSwitch::OnStart() { Refresh(); }
+
+void SoundSwitch::Toggle() {
+  if (target == Target::Music) {
+    GameSound::SetMusicOn(!GameSound::MusicOn());
+  } else {
+    GameSound::SetEffectsOn(!GameSound::EffectsOn());
+  }
+  GameSound::PlaySE(SoundName::kButtonClick);  // heard only when effects are on
+  Refresh();
+}
+
+std::string SoundSwitch::LabelText() const {
+  bool on = target == Target::Music ? GameSound::MusicOn() : GameSound::EffectsOn();
+  return std::string(target == Target::Music ? "BGM" : "SE") + (on ? " ON" : " OFF");
+}
+
+void SoundSwitch::Refresh() {
+  bool on = target == Target::Music ? GameSound::MusicOn() : GameSound::EffectsOn();
+  if (auto* label = node()->GetComponentInChildren<zl::Text>(true)) label->text = LabelText();
+  if (auto* image = GetComponent<zl::Image>()) image->color.a = on ? 1.0f : kDimmedAlpha;
+}

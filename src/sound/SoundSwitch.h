@@ -1,0 +1,31 @@
+#pragma once
+// A HUD button that turns the music or the effects on and off; its button's onClick calls
+// Toggle (scene-bound, so screens that rebind their buttons' listeners leave it alone). Its
+// label (a Text below it) reads "BGM ON" / "BGM OFF" or "SE ON" / "SE OFF", and the button
+// dims while it is off. The template "SoundSwitches" holds both on a canvas of their own.
+#include <cstdint>
+#include <string>
+
+#include "platform/component.h"
+#include "platform/ui_enum.h"
+
+class SoundSwitch : public zl::Component {
+  ZL_COMPONENT(SoundSwitch)
+ public:
+  enum class Target : int32_t { Music = 0, Effects = 1 };
+  Target target = Target::Music;
+
+  // Turns its sound over and shows the new state.
+  void Toggle();
+  // The label text for the current state.
+  std::string LabelText() const;
+  void Refresh();
+
+  void OnStart() override;
+};
+
+template <>
+struct zl::FieldCodec<SoundSwitch::Target> : zl::NamedEnumCodec<SoundSwitch::Target, zl::FieldCodec<SoundSwitch::Target>> {
+  static constexpr zl::NamedEnumEntry<SoundSwitch::Target> names[] = {{"Music", SoundSwitch::Target::Music},
+                                                                       {"Effects", SoundSwitch::Target::Effects}};
+};

@@ -1,0 +1,20 @@
+#include "sweep/EdgeCollision.h"
+
+#include "platform/engine.h"
+#include "platform/physics.h"
+#include "platform/types.h"
+
+ZL_REGISTER(EdgeCollision) {}
+
+void EdgeCollision::OnTriggerEnter(zl::Collider* other) {
+  zl::Node* n = other->node();
+  if (!n->CompareTag("Grass")) return;
+  ++count;
+  if (count >= 5) {
+    count = 0;
+    callback_(true);
+  } else {
+    callback_(false);
+  }
+  zl::Destroy(n);
+}

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "hole/HoleAction.h"
+#include "platform/anim_animator.h"
+#include "platform/ui_button.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "support/game_world.h"
+
+using testing_support::GameWorld;
+
+namespace {
+struct Bar {
+  zl::Image* image;
+  zl::TextBase* percent;
+  zl::Animator* anim;
+};
+Bar BarOf(GameView* v) {
+  zl::Node* back = v->energy_bar();
+  return {back->Find("EnergyBar")->GetComponent<zl::Image>(), back->Find("TMP_Percent")->GetComponent<zl::TextBase>(),
+          back->GetComponent<zl::Animator>()};
+}
+
+struct EnergyCase {
+  bool sweep_view;
+  float remain;
+  float fill;
+  const char* text;
+  zl::Color color;
+  bool add_energy_fired;
+  bool empty_set;
+};
+
+std::string Text(GameWorld& w, const std::string& path) {
+  return w.Find(path)->GetComponent<zl::TextBase>()->text;
+}
+}  // namespace
+
+TEST(GameViewHud, EnergyBarFillTextAndColours) {
+  const zl::Color green{0, 1, 0, 1}, yellow{1, 0.92156863f, 0.015686275f, 1}, red{1, 0, 0, 1};
+  for (auto c : {EnergyCase{false, 250, 0.5f, "50%", green, true, false},
+                 EnergyCase{false, 125, 0.25f, "25%", yellow, true, false},
+                 EnergyCase{true, 50, 0.1f, "10%", red, false, true},
+                 EnergyCase{false, 0, 0, "0%", red, true, false},
+                 EnergyCase{false, 600, 1.2f, "120%", green, true, false}}) {
+    GameWorld w;
+    GameView* view = c.sweep_view ? w.sweep_view() : w.hole_view();
+    Bar bar = BarOf(view);
+    bar.anim->ResetTrigger("AddEnergy");
+    view->UpdateEnergy(c.remain, 500);
+    EXPECT_FLOAT_EQ(bar.image->fillAmount, c.fill) << c.remain;
+    EXPECT_EQ(bar.percent->text, c.text);
+    EXPECT_EQ(bar.image->color, c.color) << c.remain;
+    EXPECT_EQ(bar.anim->IsTriggerSet("AddEnergy"), c.add_energy_fired) << c.remain;
+    EXPECT_EQ(bar.anim->GetBool("EmptyEnergy"), c.empty_set) << c.remain;
+  }
+}
+
+TEST(GameViewHud, EachViewShowsItsHudOnlyInItsOwnMode) {
+  GameWorld w;
+  GameView* hole = w.hole_view();
+  GameView* sweep = w.sweep_view();
+  EXPECT_TRUE(hole->button_upgrade()->activeSelf());
+  EXPECT_TRUE(hole->energy_bar()->activeSelf());
+  EXPECT_TRUE(hole->money_counter()->activeSelf());
+  for (const auto& c : w.Find("GameSweep/GameView/GameUI/UI/Canvas/Size")->children()) EXPECT_FALSE(c->activeSelf());
+  w.hole()->SetCallBackEnergy([](float, float) { ADD_FAILURE() << "no energy report expected"; });
+  w.app()->ChangeMode("Sweep");
+  for (const auto& c : w.Find("GameHole/GameView/GameUI/UI/Canvas/Size")->children()) EXPECT_FALSE(c->activeSelf());
+  EXPECT_TRUE(sweep->energy_bar()->activeSelf());
+  EXPECT_TRUE(sweep->money_counter()->activeSelf());
+  EXPECT_FALSE(w.Find("GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting")->activeSelf());
+}
+
+TEST(GameViewHud, TimeUpShowsTheLabelAndTwoSecondsLaterTheFade) {
+  GameWorld w;
+  GameView* sweep = w.sweep_view();
+  w.app()->ChangeMode("Sweep");
+  zl::Node* fade = w.Find("GameSweep/GameView/GameUI/UI/Canvas/Size/FadePanel");
+  sweep->TimeUp();
+  EXPECT_TRUE(sweep->tmp_timeup()->activeSelf());
+  EXPECT_FALSE(sweep->money_counter()->activeSelf());  // the Sweep view hides its coins
+  EXPECT_FALSE(fade->activeSelf());
+  w.engine.RunFor(1.9);
+  EXPECT_FALSE(fade->activeSelf());
+  w.engine.RunFor(0.2);
+  EXPECT_TRUE(fade->activeSelf());
+
+  GameWorld v;
+  v.hole_view()->TimeUp();  // the Hole view keeps its shop and coins as they are
+  EXPECT_TRUE(v.hole_view()->button_upgrade()->activeSelf());
+  EXPECT_TRUE(v.hole_view()->money_counter()->activeSelf());
+}
+
+TEST(GameViewStart, TheRegularStartAlwaysBuildsStageZero) {
+  GameWorld w(false);
+  const zl::TypeInfo& info = GameView::StaticType();
+  zl::LoadContext ctx;
+  info.FindField("current_stage_idx")->read(*w.hole_view(), zl::Json(3), ctx);
+  w.Frames(5);
+  EXPECT_EQ(w.hole_view()->GetCurrentStageIdx(), 0);
+  EXPECT_TRUE(w.hole()->isCreated());
+  w.hole_view()->StartDevelopStage(1, nullptr);
+  w.hole_view()->StartDevelopStage(-1, nullptr);
+  EXPECT_EQ(w.hole_view()->GetDevStageIdx(), 1);
+}
+
+TEST(UpgradeShop, LabelsPricesAndPurchases) {
+  GameWorld w(false);
+  w.store.SetInt("Money", 250);
+  w.Frames(5);
+  const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
+  EXPECT_EQ(Text(w, shop + "ButtonTimerUpgrade/TMP_Context"), "TIMER LVL.1");
+  EXPECT_EQ(Text(w, shop + "ButtonSizeUpgrade/TMP_Context"), "SIZE LVL.1");
+  EXPECT_EQ(Text(w, shop + "ButtonSpeedUpgrade/TMP_Context"), "SPEED LVL.1");
+  EXPECT_EQ(Text(w, shop + "ButtonSpeedUpgrade/TMP_Money"), "100");
+  auto* timer = w.Find(shop + "ButtonTimerUpgrade")->GetComponent<zl::Button>();
+  float time = w.hole()->time;
+  timer->Click();
+  EXPECT_EQ(w.hole()->get_money_, 150);
+  EXPECT_EQ(w.store.GetInt("Money"), 150);
+  EXPECT_EQ(w.store.GetInt("TimerLevel"), 2);
+  EXPECT_FLOAT_EQ(w.hole()->time, time + 1);
+  EXPECT_EQ(Text(w, shop + "ButtonTimerUpgrade/TMP_Context"), "TIMER LVL.2");
+  EXPECT_EQ(Text(w, shop + "ButtonTimerUpgrade/TMP_Money"), "200");
+  EXPECT_EQ(Text(w, "GameHole/GameView/GameUI/UI/Canvas/Size/MoneyBack/TMP_Money"), "150");
+  auto* grade = w.Find(shop + "ButtonTimerUpgrade/TMP_Context")->GetComponent<zl::Animator>();
+  EXPECT_TRUE(grade->IsTriggerSet("GradeUp"));
+  timer->Click();  // 150 is less than 200: ignored
+  EXPECT_EQ(w.hole()->get_money_, 150);
+  EXPECT_EQ(w.store.GetInt("TimerLevel"), 2);
+  // Speed at exactly its price.
+  auto* speed = w.Find(shop + "ButtonSpeedUpgrade")->GetComponent<zl::Button>();
+  w.hole()->UseMoney(50);
+  float move = w.hole()->hole_action_->move_speed_;
+  speed->Click();
+  EXPECT_EQ(w.hole()->get_money_, 0);
+  EXPECT_FLOAT_EQ(w.hole()->hole_action_->move_speed_, move + 1);
+}
+
+TEST(UpgradeShop, ASizePurchaseGrowsTheHoleAndBacksTheCameraOff) {
+  GameWorld w(false);
+  w.store.SetInt("Money", 100);
+  w.Frames(5);
+  zl::Node* scale = w.hole()->hole_clone()->Find("Scale");
+  zl::Node* zoom = w.Find("GameHole/GameView/Camera/Center/Rot/Zoom");
+  float before = scale->localScale().x;
+  zl::Vec3 zoom_before = zoom->position();
+  w.Find("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonSizeUpgrade")->GetComponent<zl::Button>()->Click();
+  w.engine.RunFor(2);
+  EXPECT_GT(scale->localScale().x, before);
+  EXPECT_GT(zl::Distance(zoom->position(), zoom_before), 0.1f);
+}
+
+TEST(UpgradeShop, TheFirstDragHidesTheShopAndTheCoins) {
+  GameWorld w;
+  w.Drag(0, 200, 0.2);
+  EXPECT_FALSE(w.hole_view()->button_upgrade()->activeSelf());
+  EXPECT_FALSE(w.hole_view()->money_counter()->activeSelf());
+}

@@ -1,0 +1,67 @@
+#include "sound/SoundSwitch.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/summary.h"
+#include "platform/ui_button.h"
+#include "platform/ui_graphic.h"
+#include "platform/ui_text.h"
+#include "sound/GameSound.h"
+#include "support/world.h"
+
+using namespace zl;
+
+namespace {
+
+// The two switches of the main scene, on the "Sound" node's own canvas.
+struct SoundSwitchTest : testing::Test {
+  testing_support::World world;
+  void SetUp() override { Summary::Reset(); }
+  void Load() {
+    world.LoadAssetScene("scenes/Main.json");
+    world.Frames(2);
+  }
+  Node* Switch(const char* name) const {
+    Node* n = world.Root("Sound")->Find(std::string("SoundSwitches/") + name);
+    EXPECT_NE(n, nullptr) << name;
+    return n;
+  }
+  std::string Label(const char* name) const { return Switch(name)->Find("Label")->GetComponent<Text>()->text; }
+  float Alpha(const char* name) const { return Switch(name)->GetComponent<Image>()->color.a; }
+  void Click(const char* name) { Switch(name)->GetComponent<Button>()->Click(); }
+  int Clicks() { return Summary::Section("sound")["effects"].value("button_click", 0); }
+};
+
+TEST_F(SoundSwitchTest, ClicksTurnTheSoundOverAndTheLabelFollows) {
+  Load();
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
+  EXPECT_EQ(Label("EffectsSwitch"), "SE ON");
+  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
+
+  Click("MusicSwitch");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM OFF");
+  EXPECT_LT(Alpha("MusicSwitch"), 1.0f);
+  EXPECT_FALSE(GameSound::MusicOn());
+  EXPECT_EQ(world.store.GetInt(GameSound::kMusicKey), 0);
+  EXPECT_TRUE(GameSound::EffectsOn());
+  EXPECT_EQ(Clicks(), 1);
+
+  Click("EffectsSwitch");
+  EXPECT_EQ(Label("EffectsSwitch"), "SE OFF");
+  EXPECT_EQ(world.store.GetInt(GameSound::kEffectsKey), 0);
+  EXPECT_EQ(Clicks(), 1);  // no click while effects are off
+
+  Click("MusicSwitch");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
+  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
+  EXPECT_TRUE(GameSound::MusicOn());
+}
+
+TEST_F(SoundSwitchTest, LabelsShowTheStoredStateAtStart) {
+  world.store.SetInt(GameSound::kEffectsKey, 0);
+  Load();
+  EXPECT_EQ(Label("EffectsSwitch"), "SE OFF");
+  EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
+}
+
+}  // namespace

@@ -1,0 +1,5 @@
+#include "support/test_stepper.h"
+
+#include "platform/types.h"
+
+ZL_REGISTER(TestStepper) {}

@@ -1,0 +1,614 @@
+#!/usr/bin/env python3
+"""Writes the game's stage templates and main scene from the short descriptions below.
+
+    python3 tools/stagegen.py            # rewrites assets/templates/*.json and assets/scenes/Main.json
+
+The output is committed; run this after changing a layout. Everything is deterministic (a
+fixed random seed per stage), so an unchanged description writes the same files.
+"""
+import json
+import math
+import os
+import random
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TEMPLATES = os.path.join(ROOT, "assets", "templates")
+SCENES = os.path.join(ROOT, "assets", "scenes")
+
+# ---------------------------------------------------------------- building blocks
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def node(name, pos=None, rot=None, scale=None, comps=None, children=None, tag=None, active=None):
+    n = {"name": name}
+    if tag:
+        n["tag"] = tag
+    if active is not None:
+        n["active"] = active
+    if pos is not None:
+        n["position"] = r3(pos)
+    if rot is not None:
+        n["rotation"] = r3(rot)
+    if scale is not None:
+        n["scale"] = r3(scale)
+    if comps:
+        n["components"] = comps
+    if children:
+        n["children"] = children
+    return n
+
+
+def instance(template, pos=None, rot=None, name=None):
+    n = {"template": template}
+    if name:
+        n["name"] = name
+    if pos is not None:
+        n["position"] = r3(pos)
+    if rot is not None:
+        n["rotation"] = r3(rot)
+    return n
+
+
+def look(mesh, color, unlit=False, shadow=True):
+    c = [{"type": "MeshFilter", "mesh": mesh}, {"type": "MeshRenderer", "color": color}]
+    if unlit:
+        c[1]["unlit"] = True
+    if not shadow:
+        c[1]["cast_shadow"] = False
+    return c
+
+
+def part(name, mesh, color, pos, scale, rot=None, **kw):
+    return node(name, pos=pos, rot=rot, scale=scale, comps=look(mesh, color, **kw))
+
+
+def box_collider(size, center=(0, 0, 0), trigger=False, enabled=True):
+    c = {"type": "BoxCollider", "size": r3(size), "center": r3(center)}
+    if trigger:
+        c["isTrigger"] = True
+    if not enabled:
+        c["enabled"] = False
+    return c
+
+
+def mesh_collider(mesh, trigger=False):
+    c = {"type": "MeshCollider", "mesh": mesh}
+    if trigger:
+        c["isTrigger"] = True
+    return c
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
+def template(name, data):
+    write(os.path.join(TEMPLATES, name + ".json"), data)
+
+
+# ---------------------------------------------------------------- palette
+
+SAND = "#F3E3C3"
+SAND_DARK = "#E2CBA0"
+WALL = "#FFB86B"
+GRASS = "#7CCB5A"
+GRASS_DARK = "#5FAE43"
+LAWN = "#8ED36B"
+SOIL = "#A0714F"
+ROOF = ["#E8575A", "#5B8DEF", "#F5A623", "#9B6BD6", "#3FB6A8"]
+HOUSE = ["#FFF4E0", "#FDE6D2", "#E8F1FF", "#FFF9C4"]
+TRUNK = "#8B5A3C"
+LEAF = ["#4CAF50", "#66BB6A", "#43A047"]
+FLOWER = ["#FF6F91", "#FFC75F", "#F9F871", "#FF9671", "#D65DB1"]
+
+# ---------------------------------------------------------------- hole stage objects
+
+# name, collider mesh or box, body scale, colour, cap colour, mass
+FALL_OBJECTS = {
+    "Battery_1W": dict(kind="mesh", mesh="cylinder", scale=(0.22, 0.42, 0.22), color="#FF7043", cap="#B0BEC5", mass=0.2),
+    "Battery_5W": dict(kind="mesh", mesh="box", scale=(0.36, 0.48, 0.26), color="#29B6F6", cap="#CFD8DC", mass=0.4),
+    "Battery_10W": dict(kind="mesh", mesh="box", scale=(0.56, 0.68, 0.4), color="#FFCA28", cap="#546E7A", mass=0.8),
+    "CarBattery": dict(kind="box", mesh="box", scale=(1.05, 0.7, 0.68), color="#37474F", cap="#E53935", mass=3.0),
+    "SolorPanel": dict(kind="box", mesh="box", scale=(1.9, 0.1, 1.25), color="#1E3A8A", cap="#90CAF9", mass=2.0),
+}
+
+
+def fall_object_template(name, d):
+    sx, sy, sz = d["scale"]
+    collider = mesh_collider(d["mesh"]) if d["kind"] == "mesh" else box_collider((1, 1, 1))
+    comps = [{"type": "Rigidbody", "mass": d["mass"]}, collider] + look(d["mesh"], d["color"])
+    children = []
+    if name == "SolorPanel":
+        # A grid of cells on the panel and a frame.
+        for i in range(1, 4):
+            children.append(part("CellLine", "box", d["cap"], (-0.5 + i * 0.25, 0.55, 0), (0.02, 0.2, 1.0), shadow=False))
+        children.append(part("CellLine", "box", d["cap"], (0, 0.55, 0), (1.0, 0.2, 0.02), shadow=False))
+    elif name == "CarBattery":
+        children.append(part("TerminalPlus", "cylinder", "#E53935", (-0.3, 0.6, 0.0), (0.12, 0.25, 0.18)))
+        children.append(part("TerminalMinus", "cylinder", "#212121", (0.3, 0.6, 0.0), (0.12, 0.25, 0.18)))
+        children.append(part("Label", "box", "#FFD54F", (0, 0.05, -0.51), (0.7, 0.3, 0.02), shadow=False))
+    else:
+        children.append(part("Cap", d["mesh"], d["cap"], (0, 0.56, 0), (0.45, 0.12, 0.45)))
+        children.append(part("Band", d["mesh"], "#FFFFFF", (0, 0.15, 0), (1.02, 0.12, 1.02), shadow=False))
+    template(name, node(name, tag="FallObject", pos=(0, sy / 2, 0), scale=(sx, sy, sz), comps=comps, children=children))
+
+
+def scatter(rng, counts, area, keep_clear, min_gap):
+    """Places objects without overlap: returns (name, x, z, yaw) tuples."""
+    placed = []
+    x0, x1, z0, z1 = area
+    for name, count in counts:
+        radius = max(FALL_OBJECTS[name]["scale"][0], FALL_OBJECTS[name]["scale"][2]) * 0.6
+        n = 0
+        tries = 0
+        while n < count and tries < 20000:
+            tries += 1
+            x = rng.uniform(x0 + radius, x1 - radius)
+            z = rng.uniform(z0 + radius, z1 - radius)
+            if any(math.hypot(x - cx, z - cz) < cr for cx, cz, cr in keep_clear):
+                continue
+            if any(math.hypot(x - px, z - pz) < radius + pr + min_gap for _, px, pz, _, pr in placed):
+                continue
+            placed.append((name, x, z, rng.uniform(0, 360), radius))
+            n += 1
+    return [(p[0], p[1], p[2], p[3]) for p in placed]
+
+
+def clusters(rng, name, centers, per_cluster, spread):
+    out = []
+    for cx, cz in centers:
+        for i in range(per_cluster):
+            a = 2 * math.pi * i / per_cluster + rng.uniform(-0.2, 0.2)
+            out.append((name, cx + math.cos(a) * spread, cz + math.sin(a) * spread, rng.uniform(0, 360)))
+    return out
+
+
+def fall_set(name, objects):
+    kids = [instance(o, pos=(x, FALL_OBJECTS[o]["scale"][1] / 2 + 0.01, z), rot=(0, yaw, 0)) for o, x, z, yaw in objects]
+    template(name, node("FallObjects", children=kids))
+
+
+# ---------------------------------------------------------------- hole stage floors
+
+TILE = 0.4
+TILE_H = 0.2
+
+
+def tile(name, x, z, enabled=True):
+    return node(name, pos=(x, 0, z), comps=[box_collider((TILE, TILE_H, TILE), center=(0, -TILE_H / 2, 0), enabled=enabled)])
+
+
+def parent_piece(x, z, n):
+    """A coarse floor piece of n x n tiles whose own tiles take over near the hole."""
+    size = TILE * n
+    kids = []
+    for i in range(n):
+        for k in range(n):
+            kids.append(tile("FloorCollision", -size / 2 + TILE * (i + 0.5), -size / 2 + TILE * (k + 0.5), enabled=False))
+    return node("FloorCollision_Parent", pos=(x, 0, z),
+                comps=[box_collider((size, TILE_H, size), center=(0, -TILE_H / 2, 0))], children=kids)
+
+
+def hole_floor(name, width, depth, parent_rows, color, accents):
+    hw, hd = width / 2, depth / 2
+    children = [part("Ground", "plane", color, (0, 0, 0), (width, 1, depth)),
+                part("Outside", "plane", GRASS, (0, -0.02, 0), (width + 40, 1, depth + 40), shadow=False)]
+    # A stripe pattern on the ground, and low walls around it.
+    for i, z in enumerate(accents):
+        children.append(part("Stripe", "plane", SAND_DARK, (0, 0.002, z), (width, 1, 0.5), shadow=False))
+    for sx, sz, px, pz in [(width + 1, 1, 0, hd + 0.5), (width + 1, 1, 0, -hd - 0.5), (1, depth + 2, hw + 0.5, 0), (1, depth + 2, -hw - 0.5, 0)]:
+        children.append(part("Wall", "box", WALL, (px, 0.3, pz), (sx, 0.6, sz)))
+        # Below the floor the same walls keep the hole's bumper on the stage.
+        children.append(node("StageWall", pos=(px, -2, pz), comps=[box_collider((sx, 2, sz))]))
+    # Floor pieces: the rows named in parent_rows are coarse pieces, the rest single tiles.
+    piece = TILE * 5
+    z = -hd
+    while z < hd - 1e-6:
+        row_is_parent = any(a <= z + 1e-6 and z + piece <= b + 1e-6 for a, b in parent_rows)
+        if row_is_parent:
+            x = -hw
+            while x < hw - 1e-6:
+                children.append(parent_piece(x + piece / 2, z + piece / 2, 5))
+                x += piece
+            z += piece
+        else:
+            x = -hw
+            while x < hw - 1e-6:
+                children.append(tile("FloorCollision", x + TILE / 2, z + TILE / 2))
+                x += TILE
+            z += TILE
+    # Plants outside the walls.
+    rng = random.Random(name)
+    for i in range(10):
+        side = -1 if i % 2 == 0 else 1
+        pz = -hd + (i // 2 + 0.5) * depth / 5
+        children.append(tree(side * (hw + 2.2 + rng.uniform(0, 1)), pz, rng, small=True))
+    template(name, node("HoleFloor", children=children))
+
+
+# ---------------------------------------------------------------- the hole
+
+
+def hole_template():
+    gauge_canvas = node("Canvas", pos=(0, 0.012, 0), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
+        {"type": "Canvas", "renderMode": "WorldSpace"},
+        {"type": "RectTransform", "sizeDelta": [140, 140]},
+    ], children=[
+        node("ImgGaugeBack", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                    {"type": "Image", "sprite": "ring", "color": [1, 1, 1, 0.35], "raycastTarget": False}]),
+        node("ImgGauge", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                {"type": "Image", "sprite": "ring", "color": "#FFD54F", "imageType": "Filled",
+                                 "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0, "raycastTarget": False}]),
+    ])
+    # Flat on the floor in front of the hole, so that the hole's growth scales it evenly.
+    time_canvas = node("TimeCanvas", pos=(0, 0.014, -0.95), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
+        {"type": "Canvas", "renderMode": "WorldSpace"},
+        {"type": "RectTransform", "sizeDelta": [160, 60]},
+    ], children=[
+        node("TMP_Time", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                {"type": "RichText", "text": "0:15", "fontSize": 48, "bold": True, "color": "#FFFFFF",
+                                 "raycastTarget": False}]),
+    ])
+    scale = node("Scale", children=[
+        part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False),
+        part("Opening", "disc", "#05050A", (0, 0.008, 0), (1.0, 1, 1.0), unlit=True, shadow=False),
+        node("HoleCollision", pos=(0, -0.36, 0), scale=(0.92, 0.6, 0.92),
+             comps=[{"type": "HoleCollision"}, mesh_collider("cylinder", trigger=True)]),
+        gauge_canvas,
+        time_canvas,
+    ])
+    template("Hole", node("Hole", pos=(0, 0, -6.5), comps=[
+        {"type": "HoleAction", "move_speed_": 4.0, "add_scale_": 0.6, "growth_speed_": 0.03,
+         "evo_max_num_": 8, "evo_point_": 1},
+        {"type": "Rigidbody", "mass": 1, "useGravity": False, "constraints": ["FreezePositionY", "FreezeRotation"]},
+        {"type": "Animator", "controller": "EmergencyTime"},
+    ], children=[
+        scale,
+        node("Bumper", pos=(0, -2, 0), comps=[box_collider((0.6, 0.6, 0.6))]),
+    ]))
+
+
+# ---------------------------------------------------------------- sweep stage
+
+
+def tree(x, z, rng, small=False):
+    h = rng.uniform(1.6, 2.4) * (0.7 if small else 1.0)
+    leaf = rng.choice(LEAF)
+    kids = [part("Trunk", "cylinder", TRUNK, (0, h * 0.25, 0), (0.3, h * 0.5, 0.3))]
+    if rng.random() < 0.5:
+        kids.append(part("Crown", "sphere", leaf, (0, h * 0.7, 0), (h * 0.75, h * 0.75, h * 0.75)))
+    else:
+        kids.append(part("Crown", "cone", leaf, (0, h * 0.75, 0), (h * 0.7, h * 0.9, h * 0.7)))
+    return node("Tree", pos=(x, 0, z), children=kids)
+
+
+def house(x, z, yaw, rng):
+    w, d, h = rng.uniform(3, 4.5), rng.uniform(3, 4), rng.uniform(2.2, 3.2)
+    roof = rng.choice(ROOF)
+    kids = [
+        part("Walls", "box", rng.choice(HOUSE), (0, h / 2, 0), (w, h, d)),
+        part("Roof", "cone", roof, (0, h + 0.9, 0), (max(w, d) * 1.25, 1.8, max(w, d) * 1.25)),
+        part("Door", "box", "#8D6E63", (0, 0.7, -d / 2 - 0.02), (0.8, 1.4, 0.05), shadow=False),
+        part("Window", "box", "#BBDEFB", (-w / 4, h * 0.6, -d / 2 - 0.02), (0.7, 0.6, 0.05), shadow=False),
+        part("Window", "box", "#BBDEFB", (w / 4, h * 0.6, -d / 2 - 0.02), (0.7, 0.6, 0.05), shadow=False),
+        part("Chimney", "box", "#B0735A", (w / 3, h + 1.2, 0), (0.4, 1.0, 0.4)),
+    ]
+    return node("House", pos=(x, 0, z), rot=(0, yaw, 0), children=kids)
+
+
+def fence(x0, z0, x1, z1):
+    length = math.hypot(x1 - x0, z1 - z0)
+    yaw = math.degrees(math.atan2(x1 - x0, z1 - z0))
+    posts = int(length // 1.5) + 1
+    kids = []
+    for i in range(posts + 1):
+        t = i / posts
+        kids.append(part("Post", "box", "#FFFFFF", (0, 0.35, -length / 2 + t * length), (0.12, 0.7, 0.12)))
+    kids.append(part("Rail", "box", "#FFFFFF", (0, 0.5, 0), (0.06, 0.08, length)))
+    kids.append(part("Rail", "box", "#FFFFFF", (0, 0.25, 0), (0.06, 0.08, length)))
+    return node("Fence", pos=((x0 + x1) / 2, 0, (z0 + z1) / 2), rot=(0, yaw, 0), children=kids)
+
+
+def lawn_floor(name, cols, rows, area, beds, spots_per_side):
+    """Areas of grass spots, in child order; `beds` are the child indices that are flower beds."""
+    width, depth = cols * area, rows * area
+    children = []
+    rng = random.Random(name)
+    step = area / spots_per_side
+    for i in range(cols * rows):
+        col, row = i % cols, i // cols
+        ax = -width / 2 + (col + 0.5) * area
+        az = -depth / 2 + (row + 0.5) * area
+        spots = []
+        for a in range(spots_per_side):
+            for b in range(spots_per_side):
+                jx, jz = rng.uniform(-0.25, 0.25), rng.uniform(-0.25, 0.25)
+                spots.append(node("Spot", pos=(-area / 2 + (a + 0.5) * step + jx, 0, -area / 2 + (b + 0.5) * step + jz)))
+        if i in beds:
+            # A flower bed: its spots stay bare; the flowers are part of the bed.
+            spots.append(part("Bed", "box", SOIL, (0, 0.05, 0), (area * 0.9, 0.1, area * 0.9)))
+            for f in range(7):
+                fx, fz = rng.uniform(-1, 1), rng.uniform(-1, 1)
+                spots.append(part("Flower", "sphere", rng.choice(FLOWER), (fx, 0.35, fz), (0.35, 0.35, 0.35)))
+                spots.append(part("Stem", "cylinder", GRASS_DARK, (fx, 0.15, fz), (0.06, 0.3, 0.06), shadow=False))
+        children.append(node("Area", pos=(ax, 0, az), children=spots))
+    children.append(part("Lawn", "plane", LAWN, (0, 0, 0), (width, 1, depth)))
+    children.append(part("Edge", "plane", SOIL, (0, -0.01, 0), (width + 1.2, 1, depth + 1.2), shadow=False))
+    template(name, node("LawnFloor", children=children))
+    return width, depth
+
+
+def village(name, width, depth, seed, houses_per_side):
+    rng = random.Random(seed)
+    hw, hd = width / 2, depth / 2
+    kids = [part("Ground", "plane", GRASS, (0, -0.02, 0), (width + 30, 1, depth + 30), shadow=False)]
+    # Fences around the lawn, with a gap at the bottom for the road.
+    kids.append(fence(-hw - 0.8, -hd - 0.8, -hw - 0.8, hd + 0.8))
+    kids.append(fence(hw + 0.8, -hd - 0.8, hw + 0.8, hd + 0.8))
+    kids.append(fence(-hw - 0.8, hd + 0.8, hw + 0.8, hd + 0.8))
+    kids.append(fence(-hw - 0.8, -hd - 0.8, -2, -hd - 0.8))
+    kids.append(fence(2, -hd - 0.8, hw + 0.8, -hd - 0.8))
+    kids.append(part("Road", "plane", "#B0A89C", (0, -0.005, -hd - 6), (4, 1, 10), shadow=False))
+    for i in range(houses_per_side):
+        t = -hd + (i + 0.5) * depth / houses_per_side
+        kids.append(house(-hw - 5, t, 90, rng))
+        kids.append(house(hw + 5, t, -90, rng))
+    for i in range(houses_per_side - 1):
+        t = -hw + (i + 0.5) * width / (houses_per_side - 1)
+        kids.append(house(t, hd + 5, 180, rng))
+    for i in range(18):
+        a = rng.uniform(0, 2 * math.pi)
+        rad = max(hw, hd) + rng.uniform(9, 13)
+        kids.append(tree(math.cos(a) * rad, math.sin(a) * rad, rng))
+    for i in range(6):
+        kids.append(tree(-hw - 2.2, -hd + (i + 0.5) * depth / 6, rng, small=True))
+        kids.append(tree(hw + 2.2, -hd + (i + 0.5) * depth / 6, rng, small=True))
+    template(name, node("Village", children=kids))
+
+
+def mower_template():
+    blades = node("Edges", pos=(0, 0.12, 0.1), children=[
+        part("Disc", "cylinder", "#9E9E9E", (0, 0, 0), (1.1, 0.04, 1.1)),
+        part("Blade", "box", "#ECEFF1", (0, 0.03, 0), (1.5, 0.03, 0.16)),
+        part("Blade", "box", "#ECEFF1", (0, 0.03, 0), (0.16, 0.03, 1.5)),
+        node("EdgeCollision", scale=(1.7, 0.6, 1.7), comps=[{"type": "EdgeCollision"}, mesh_collider("cylinder", trigger=True)]),
+    ])
+    body = node("LawnMower", children=[
+        part("Deck", "box", "#E53935", (0, 0.3, 0), (1.3, 0.32, 1.5)),
+        part("Engine", "box", "#424242", (0, 0.62, 0.15), (0.6, 0.4, 0.6)),
+        part("Cap", "cylinder", "#FFC107", (0, 0.88, 0.15), (0.3, 0.1, 0.3)),
+        part("Wheel", "cylinder", "#212121", (-0.68, 0.2, 0.5), (0.4, 0.12, 0.4), rot=(0, 0, 90)),
+        part("Wheel", "cylinder", "#212121", (0.68, 0.2, 0.5), (0.4, 0.12, 0.4), rot=(0, 0, 90)),
+        part("Wheel", "cylinder", "#212121", (-0.68, 0.2, -0.5), (0.4, 0.12, 0.4), rot=(0, 0, 90)),
+        part("Wheel", "cylinder", "#212121", (0.68, 0.2, -0.5), (0.4, 0.12, 0.4), rot=(0, 0, 90)),
+        part("Handle", "box", "#616161", (-0.45, 0.8, -1.0), (0.08, 0.08, 1.0), rot=(-35, 0, 0)),
+        part("Handle", "box", "#616161", (0.45, 0.8, -1.0), (0.08, 0.08, 1.0), rot=(-35, 0, 0)),
+        part("Grip", "cylinder", "#212121", (0, 1.12, -1.4), (0.1, 0.5, 0.1), rot=(0, 0, 90)),
+        node("CenterParts", children=[blades]),
+    ])
+    template("LawnMower", node("Mower", pos=(0, 0, -20.5), comps=[
+        {"type": "PlayerAction", "move_speed_": 0.11},
+        {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
+    ], children=[body, node("AddMoneyObject", pos=(0, 1.6, 0))]))
+
+
+def grass_template():
+    blades = []
+    for i, (x, z, h, lean) in enumerate([(-0.1, 0.0, 0.5, 8), (0.1, 0.05, 0.42, -10), (0.0, -0.1, 0.36, 4)]):
+        blades.append(part("Blade", "cone", GRASS_DARK if i % 2 else GRASS, (x, h / 2, z), (0.14, h, 0.14), rot=(lean, 0, lean / 2), shadow=False))
+    template("Grass", node("Grass", tag="Grass", comps=[box_collider((0.5, 0.6, 0.5), center=(0, 0.3, 0), trigger=True)],
+                           children=blades))
+
+
+def coin_popup_template():
+    template("CoinPopup", node("CoinPopup", comps=[{"type": "Animator", "controller": "CoinPop"}], children=[
+        part("Coin", "cylinder", "#FFC107", (0, 0, 0), (0.6, 0.07, 0.6), rot=(90, 0, 0), shadow=False),
+        part("Mark", "cylinder", "#FFE082", (0, 0, -0.04), (0.36, 0.02, 0.36), rot=(90, 0, 0), shadow=False),
+    ]))
+
+
+# ---------------------------------------------------------------- main scene: HUD
+
+
+def rect(anchor_min, anchor_max, size=(0, 0), pos=(0, 0), pivot=(0.5, 0.5)):
+    return {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
+            "sizeDelta": list(size), "anchoredPosition": list(pos), "pivot": list(pivot)}
+
+
+def stretch():
+    return rect((0, 0), (1, 1))
+
+
+def image(color, sprite="", **extra):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    c.update(extra)
+    return c
+
+
+def label(text, size, color="#FFFFFF", bold=True, rich=True, align=None):
+    c = {"type": "RichText" if rich else "Text", "text": text, "fontSize": size, "color": color, "bold": bold,
+         "raycastTarget": False}
+    if align:
+        c["alignment"] = align
+    return c
+
+
+def upgrade_button(name, x, title, color):
+    return node(name, comps=[rect((0.5, 0), (0.5, 0), (300, 380), (x, 250)), image(color, "rounded"),
+                             {"type": "Button"}], children=[
+        node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -60)), label(title, 52)]),
+        node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 10)), label("TIMER LVL.1", 44),
+                                   {"type": "Animator", "controller": "GradeUp"}]),
+        node("PriceBack", comps=[rect((0.5, 0), (0.5, 0), (240, 90), (0, 70)), image([0, 0, 0, 0.25], "rounded")]),
+        node("Coin", comps=[rect((0.5, 0), (0.5, 0), (56, 56), (-78, 70)), image("#FFC107", "circle")]),
+        node("TMP_Money", comps=[rect((0.5, 0), (0.5, 0), (170, 90), (30, 70)), label("100", 50, "#FFF59D")]),
+    ])
+
+
+def hud(hole_view):
+    """The HUD container's groups; the view finds them by name."""
+    groups = [
+        node("Panel", comps=[stretch()]),
+        node("TimeUp", comps=[rect((0.5, 0.5), (0.5, 0.5), (1000, 260), (0, 180)),
+                              label("<color=#FFEB3B>TIME UP!</color>", 150)]),
+        node("EnergyBarBack", comps=[rect((0.5, 1), (0.5, 1), (860, 110), (0, -170)), image([0.1, 0.12, 0.2, 0.75], "rounded"),
+                                     {"type": "Animator", "controller": "EnergyBar"}], children=[
+            node("EnergyBar", comps=[rect((0, 0), (1, 1), (-24, -24)), image("#00FF00", "rounded", imageType="Filled",
+                                                                               fillMethod="Horizontal", fillOrigin=0,
+                                                                               fillAmount=0, raycastTarget=False)]),
+            node("Bolt", comps=[rect((0, 0.5), (0, 0.5), (110, 110), (-40, 0)), image("#FFD54F", "circle", raycastTarget=False)],
+                 children=[node("Mark", comps=[stretch(), label("E", 64, "#5D4037")])]),
+            node("TMP_Percent", comps=[stretch(), label("0%", 64)]),
+        ]),
+        node("MoneyBack", comps=[rect((1, 1), (1, 1), (330, 100), (-200, -320)), image([0.1, 0.12, 0.2, 0.75], "rounded")],
+             children=[
+                 node("Coin", comps=[rect((0, 0.5), (0, 0.5), (80, 80), (50, 0)), image("#FFC107", "circle")]),
+                 node("TMP_Money", comps=[rect((0, 0), (1, 1), (-100, 0), (40, 0)), label("0", 64, "#FFF59D")]),
+             ]),
+    ]
+    if hole_view:
+        groups.append(node("ButtonUpgrade", comps=[rect((0, 0), (1, 0), (0, 560), (0, 280))], children=[
+            node("Hint", comps=[rect((0.5, 1), (0.5, 1), (1000, 90), (0, -20)), label("DRAG TO MOVE THE HOLE", 54, "#37474F")]),
+            upgrade_button("ButtonTimerUpgrade", -340, "TIMER", "#42A5F5"),
+            upgrade_button("ButtonSizeUpgrade", 0, "SIZE", "#66BB6A"),
+            upgrade_button("ButtonSpeedUpgrade", 340, "SPEED", "#FFA726"),
+        ]))
+    else:
+        groups.append(node("ButtonSetting", comps=[rect((0, 1), (0, 1), (120, 120), (110, -320)), image([0.1, 0.12, 0.2, 0.75], "circle"),
+                                                   {"type": "Button"}], children=[
+            node("Icon", comps=[stretch(), label("II", 56)]),
+        ]))
+    groups.append(node("FadePanel", comps=[stretch(), {"type": "Fade", "mode_": 3}, {"type": "FadeRearm", "mode": 3},
+                                           {"type": "Animator", "controller": "Fade"}], children=[
+        node("Panel", comps=[stretch(), image([1, 1, 1, 0], raycastTarget=False)]),
+    ]))
+    return groups
+
+
+def game_ui(hole_view):
+    return node("GameUI", comps=[{"type": "GameUI"}], children=[
+        node("UI", children=[
+            node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 0},
+                                  {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
+                 children=[node("Size", comps=[stretch()], children=hud(hole_view))]),
+            node("CanvasFront", comps=[{"type": "Canvas", "sortingOrder": 10},
+                                       {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
+                 children=[node("Size", comps=[stretch()], children=[
+                     node("WaitScreen", active=False, comps=[stretch(), image([0, 0, 0, 0.6])],
+                          children=[node("Text", comps=[stretch(), label("PLEASE WAIT", 70)])]),
+                 ])]),
+        ]),
+    ])
+
+
+def camera_rig(fov):
+    return node("Camera", children=[node("Center", children=[node("Rot", children=[node("Zoom", children=[
+        node("MainCamera", comps=[{"type": "Camera", "fieldOfView": fov, "main": True, "farClip": 300,
+                                   "backgroundColor": "#9ED8F5"}]),
+    ])])])])
+
+
+def black_screen():
+    return node("BlackScreen", comps=[{"type": "Canvas", "sortingOrder": 100}, {"type": "CanvasScaler", "referenceResolution": [1080, 1920]}],
+                children=[node("Cover", comps=[stretch(), image("#000000")])])
+
+
+def main_scene():
+    hole_stage = {"type": "StageController", "hole_": "Hole", "floors_hole_": ["HoleFloor_0", "HoleFloor_1"],
+                  "fallObjects": ["FallObjects_0", "FallObjects_1"], "cameraOffset": [0, 11, -7.5]}
+    sweep_stage = {"type": "StageController", "player": "LawnMower", "floor_sweep_": ["LawnFloor_0", "LawnFloor_1"],
+                   "village_sweep_": ["Village_0", "Village_1"], "grass": "Grass", "add_money_ui": "CoinPopup",
+                   "subtruct_energy_": 5, "cameraOffset": [0, 12, -8.5]}
+    scene = {"nodes": [
+        node("Startup", comps=[{"type": "Startup", "app_": "/App"}]),
+        node("SystemCore", comps=[{"type": "GlobalObject"}], children=[node("MapData", comps=[{"type": "MapData"}])]),
+        node("EventSystem", comps=[{"type": "EventSystem"}]),
+        node("Sound", comps=[
+            {"type": "GameBGM", "bgm": "sounds/bgm_loop.wav", "max_bgm_vol": 0.45},
+            {"type": "GameSE", "se_list": [
+                {"name": n, "vol": v, "clip": "sounds/%s.wav" % n} for n, v in [
+                    ("fall_small", 0.7), ("fall_medium", 0.8), ("fall_large", 0.9), ("grass_cut", 0.35),
+                    ("coin", 0.6), ("purchase", 0.8), ("purchase_refused", 0.6), ("time_up", 0.8),
+                    ("part_change", 0.6), ("button_click", 0.5)]]}],
+             children=[instance("SoundSwitches", name="SoundSwitches")]),
+        node("App", comps=[{"type": "App"}], children=[
+            node("DevTop", active=False, comps=[{"type": "DevTop"}]),
+            node("GameHole", comps=[{"type": "GameHole", "isinit_": False}], children=[
+                black_screen(),
+                node("GameView", comps=[{"type": "GameView", "current_stage_idx": 0, "dev_stage_idx": 0}], children=[
+                    node("Stages", comps=[hole_stage]),
+                    camera_rig(50),
+                    game_ui(True),
+                ]),
+            ]),
+            node("GameSweep", comps=[{"type": "GameSweep"}], children=[
+                black_screen(),
+                node("GameView", comps=[{"type": "GameView", "current_stage_idx": 0, "dev_stage_idx": 0}], children=[
+                    node("Stages", pos=(80, 0, 0), comps=[sweep_stage]),
+                    camera_rig(50),
+                    game_ui(False),
+                ]),
+            ]),
+            node("GameMain", active=False, comps=[{"type": "GameMain", "app_": "/App"}], children=[
+                black_screen(),
+                node("GameView", comps=[{"type": "GameView"}], children=[node("Stages", comps=[{"type": "StageController"}])]),
+                node("DebugUI", comps=[{"type": "DebugUI"}]),
+            ]),
+        ]),
+    ]}
+    write(os.path.join(SCENES, "Main.json"), scene)
+
+
+# ---------------------------------------------------------------- stages
+
+
+def main():
+    for name, d in FALL_OBJECTS.items():
+        fall_object_template(name, d)
+    hole_template()
+
+    # Hole stage 0: a 12 x 20 floor of tiles, coarse pieces at the far end; batteries in
+    # clusters near the start, bigger prizes further up.
+    hole_floor("HoleFloor_0", 12, 20, parent_rows=[(6, 10)], color=SAND, accents=[-6, -2, 2, 6])
+    rng = random.Random(7)
+    objs = clusters(rng, "Battery_1W", [(-3, -3.5), (3, -3), (-2.5, 2.5), (2.8, 4.2)], 7, 0.55)
+    objs += clusters(rng, "Battery_5W", [(0, -1), (-3.5, 6), (3.5, 7.5)], 5, 0.7)
+    objs += scatter(rng, [("Battery_10W", 8), ("CarBattery", 4), ("SolorPanel", 2), ("Battery_1W", 10), ("Battery_5W", 4)],
+                    (-5.6, 5.6, -9.6, 9.6), [(0, -6.5, 2.2)] + [(x, z, 1.6) for _, x, z, _ in objs], 0.25)
+    fall_set("FallObjects_0", objs)
+
+    # Hole stage 1: a wider, shorter floor with a band of coarse pieces across the middle and
+    # rows of objects.
+    hole_floor("HoleFloor_1", 14, 18, parent_rows=[(-1, 3)], color="#E6F0F7", accents=[-5, 0, 5])
+    rng = random.Random(11)
+    objs = []
+    for row, name in enumerate(["Battery_1W", "Battery_5W", "Battery_1W", "Battery_10W", "Battery_5W"]):
+        z = -3 + row * 2.2
+        for i in range(9 if name == "Battery_1W" else 6):
+            objs.append((name, -5.2 + i * (10.4 / (8 if name == "Battery_1W" else 5)), z, rng.uniform(0, 360)))
+    objs += scatter(rng, [("CarBattery", 3), ("SolorPanel", 3)], (-6.6, 6.6, -8.6, 8.6),
+                    [(0, -6.5, 2.2)] + [(x, z, 1.3) for _, x, z, _ in objs], 0.3)
+    fall_set("FallObjects_1", objs)
+
+    mower_template()
+    grass_template()
+    coin_popup_template()
+    # Sweep stage 0: a 12 x 12 lawn of 3 m areas; children 94 and 95 are flower beds.
+    w, d = lawn_floor("LawnFloor_0", 12, 12, 3.0, beds={94, 95}, spots_per_side=2)
+    village("Village_0", w, d, seed=3, houses_per_side=4)
+    # Sweep stage 1: a long 8 x 14 lawn.
+    w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds={94, 95}, spots_per_side=2)
+    village("Village_1", w, d, seed=5, houses_per_side=5)
+    main_scene()
+
+
+if __name__ == "__main__":
+    main()
