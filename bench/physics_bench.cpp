@@ -8,12 +8,16 @@
 // stepSimulation of dt per step, and after it each ghost's overlaps read from the contact
 // manifolds of its pairs (points at distance <= 0, manifolds cleared after reading).
 //
-// Stages (synthetic, shaped like the game's):
-//   Hole/settle  400 floor tiles, 60 convex objects dropped onto them, a kinematic trigger
-//                cylinder circling over the floor; rebuilt for each iteration of 150 steps
-//   Hole/steady  the same stage once everything rests: the trigger moves, the objects sleep
-//   Sweep        3000 static trigger tufts, 40 houses, a floor, and the mower's trigger moved
-//                by position along a circle
+// Stages:
+//   Hole    the real Hole stage 0, built by the game's regular start from the main scene: its
+//           floor pieces, the falling objects and the hole, driven by velocity in circles
+//   Sweep   the real Sweep stage 0 likewise: the lawn's tufts, the village and the mower,
+//           moved by position in circles over the lawn
+//   Synthetic/HoleFalling  400 floor tiles, 60 convex objects dropped onto them and a
+//           kinematic trigger cylinder circling; rebuilt for each iteration of 150 steps
+//   Synthetic/Sweep3000    3000 static trigger tufts, 40 houses, a floor, a moving trigger
+// The game's own trigger handlers (floor opening, grass cutting) are switched off in the real
+// stages, so that both worlds keep holding the same bodies.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -22,15 +26,20 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "platform/assets.h"
 #include "platform/engine.h"
+#include "platform/log.h"
 #include "platform/mesh.h"
 #include "platform/physics.h"
+#include "platform/scene_data.h"
+#include "platform/store.h"
 
 using namespace zl;
 
@@ -69,8 +78,26 @@ class BenchTriggerCount : public Component {
 };
 ZL_REGISTER(BenchTriggerCount) {}
 
+// A store of its own for the game while the benchmark runs.
+struct ScratchStore {
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "zl_physics_bench";
+  std::unique_ptr<Store> store;
+  ScratchStore() {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    store = std::make_unique<Store>(dir);
+    Store::SetCurrent(store.get());
+  }
+  ~ScratchStore() {
+    Store::SetCurrent(nullptr);
+    store.reset();
+    std::filesystem::remove_all(dir);
+  }
+};
+
 // A stage in our engine: the moving part is `mover`, its trigger volume counts its events.
 struct OurWorld {
+  std::unique_ptr<ScratchStore> store;  // outlives the engine, whose teardown may still write
   Engine engine;
   Path path;
   Node* mover = nullptr;
@@ -151,6 +178,53 @@ std::unique_ptr<OurWorld> SyntheticSweep() {
   w->Finish(mower, edge->GetComponent<BoxCollider>());
   return w;
 }
+
+// Node `name` of the running scene, or null.
+Node* FindInScene(const char* path) {
+  for (const auto& root : Engine::Current().roots())
+    if (Node* n = root->name() == "App" ? root->Find(path) : nullptr) return n;
+  return nullptr;
+}
+
+void DisableComponents(Node* root, const char* type) {
+  std::vector<Component*> all;
+  root->GetComponentsInChildren<Component>(all, true);
+  for (Component* c : all)
+    if (c->Type().name == type) c->SetEnabled(false);
+}
+
+// The real stage 0 of one part, as the game's regular start builds it; null when the main
+// scene does not build it.
+std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
+  auto w = std::make_unique<OurWorld>();
+  w->store = std::make_unique<ScratchStore>();
+  Log::SetQuiet(true);
+  LoadSceneFile(Assets::Resolve("scenes/Main.json"));
+  Node* hole_stages = FindInScene("GameHole/GameView/Stages");
+  Node* sweep_stages = FindInScene("GameSweep/GameView/Stages");
+  if (!hole_stages || !sweep_stages) return nullptr;
+  auto built = [&] { return hole_stages->Find("Hole/Scale/HoleCollision") && sweep_stages->Find("Mower/LawnMower/CenterParts/Edges/EdgeCollision"); };
+  for (int frame = 0; frame < 1200 && !built(); ++frame) w->engine.Frame(1.0f / 60);
+  if (!built()) return nullptr;
+  w->engine.Frame(1.0f / 60);  // one more, for everything to settle into the world
+  (hole_stage ? sweep_stages : hole_stages)->SetActive(false);  // one stage in the world
+  Node* stages = hole_stage ? hole_stages : sweep_stages;
+  DisableComponents(stages, "HoleCollision");
+  DisableComponents(stages, "EdgeCollision");
+  Node* mover = stages->Find(hole_stage ? "Hole" : "Mower");
+  Collider* volume = mover->Find(hole_stage ? "Scale/HoleCollision" : "LawnMower/CenterParts/Edges/EdgeCollision")
+                         ->GetComponent<Collider>();
+  Vec3 center = stages->position();
+  center.y = mover->position().y;
+  // The hole slides as the player drags it (velocity); the mower is moved by position.
+  w->path = hole_stage ? Path{center, 4, 0.15f, true} : Path{center, 10, 0.09f, false};
+  mover->SetPosition(w->path.PositionAt(0));
+  w->Finish(mover, volume);
+  return w;
+}
+
+std::unique_ptr<OurWorld> RealHole() { return RealStage(true); }
+std::unique_ptr<OurWorld> RealSweep() { return RealStage(false); }
 
 // ---- The bare twin ----
 
@@ -403,6 +477,10 @@ void Settle(benchmark::State& state, StageMaker make, int steps) {
 // One stage, past its first `warmup` steps.
 void Steady(benchmark::State& state, StageMaker make, int warmup) {
   std::unique_ptr<OurWorld> ours = make();
+  if (!ours) {
+    state.SkipWithError("the main scene did not build this stage");
+    return;
+  }
   BareWorld bare(*ours);
   StepBoth(*ours, bare, 1, warmup);
   Totals t;
@@ -416,14 +494,16 @@ void Steady(benchmark::State& state, StageMaker make, int warmup) {
   Report(state, t, *ours, bare);
 }
 
-void BM_HoleSettle(benchmark::State& state) { Settle(state, SyntheticHole, 150); }
-void BM_HoleSteady(benchmark::State& state) { Steady(state, SyntheticHole, 400); }
-void BM_Sweep(benchmark::State& state) { Steady(state, SyntheticSweep, 10); }
+void BM_Hole(benchmark::State& state) { Steady(state, RealHole, 50); }
+void BM_Sweep(benchmark::State& state) { Steady(state, RealSweep, 10); }
+void BM_SyntheticHoleFalling(benchmark::State& state) { Settle(state, SyntheticHole, 150); }
+void BM_SyntheticSweep3000(benchmark::State& state) { Steady(state, SyntheticSweep, 10); }
 
 }  // namespace
 
-BENCHMARK(BM_HoleSettle)->Name("Hole/settle")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HoleSteady)->Name("Hole/steady")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Hole)->Name("Hole")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sweep)->Name("Sweep")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntheticHoleFalling)->Name("Synthetic/HoleFalling")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SyntheticSweep3000)->Name("Synthetic/Sweep3000")->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

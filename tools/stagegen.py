@@ -263,7 +263,7 @@ def hole_template():
     scale = node("Scale", children=[
         part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False),
         part("Opening", "disc", "#05050A", (0, 0.008, 0), (1.0, 1, 1.0), unlit=True, shadow=False),
-        node("HoleCollision", pos=(0, -0.36, 0), scale=(0.92, 0.6, 0.92),
+        node("HoleCollision", pos=(0, -0.36, 0), scale=(1.0, 0.6, 1.0),
              comps=[{"type": "HoleCollision"}, mesh_collider("cylinder", trigger=True)]),
         gauge_canvas,
         time_canvas,

@@ -7,6 +7,7 @@
 #include "game/StageController.h"
 #include "platform/log.h"
 #include "platform/types.h"
+#include "sound/GameSound.h"
 
 ZL_REGISTER(App) {
   t.Method("StartGame", &App::StartGame);
@@ -46,6 +47,7 @@ void App::StartGame() {
 void App::Init() { StartGame(); }
 
 void App::ChangeMode(const std::string& mode) {
+  GameSound::PartChange();
   auto* hole = ComponentAt<GameHole>(node(), "GameHole");
   auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep");
   if (hole) hole->SetMode(mode);

@@ -39,7 +39,7 @@ bool AutoPlayer::ChooseTarget(StageController& hole, zl::Vec3& target) const {
   zl::Node* h = hole.hole_clone();
   if (!set || !h) return false;
   zl::Node* scale = h->Find("Scale");
-  float hole_size = scale ? scale->localScale().x * 0.92f : 1;
+  float hole_size = scale ? scale->localScale().x : 1;
   zl::Vec3 from = h->position();
   float best = std::numeric_limits<float>::max();
   bool found = false;

@@ -15,6 +15,7 @@
 #include "platform/types.h"
 #include "platform/ui_button.h"
 #include "platform/ui_graphic.h"
+#include "sound/GameSound.h"
 #include "ui/GameUI.h"
 #include "game/LabelText.h"
 
@@ -203,6 +204,7 @@ void GameView::UpdateMoney(int32_t money) {
 
 void GameView::TimeUp() {
   if (tmp_timeup_) tmp_timeup_->SetActive(true);
+  GameSound::TimeUp();
   Invoke("FadeToSweep", 2);
   if (!game_hole_) {
     if (button_setting) button_setting->SetActive(false);
@@ -264,7 +266,10 @@ void GameView::OnUpgradeClicked(int which) {
   if (!c || !upgrade_) return;
   const Upgrade& u = kUpgrades[which];
   int32_t level = c->*u.level;
-  if (c->get_money_ < level * 100) return;
+  if (c->get_money_ < level * 100) {
+    GameSound::PlaySE(SoundName::kPurchaseRefused);
+    return;
+  }
   switch (which) {
     case 0: c->time += 1; break;
     case 1:
@@ -280,6 +285,7 @@ void GameView::OnUpgradeClicked(int which) {
   SetLabelText(upgrade_->money[which].get(), std::to_string((level + 1) * 100));
   c->UseMoney((level + 1) * 100 - 100);
   PlayReport::Purchased(u.name, level + 1, level * 100);
+  GameSound::PlaySE(SoundName::kPurchase);
   zl::Node* ctx = upgrade_->context[which].get();
   if (auto* anim = ctx ? ctx->GetComponent<zl::Animator>() : nullptr) anim->SetTrigger("GradeUp");
 }

@@ -13,6 +13,7 @@
 #include "platform/store.h"
 #include "platform/scene_data.h"
 #include "platform/types.h"
+#include "sound/GameSound.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
 
@@ -183,6 +184,7 @@ void StageController::AddMoney(bool ui_active) {
     money_unsaved_ = true;
     return;
   }
+  GameSound::PlaySE(SoundName::kCoin);
   if (add_money_ui && add_money_obj) {
     zl::Node* popup = zl::Instantiate(add_money_ui, add_money_obj.get());
     zl::Destroy(popup, 0.5f);

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/types.h"
+#include "sound/GameSound.h"
 
 ZL_REGISTER(HoleCollision) {}
 
@@ -48,6 +49,7 @@ void HoleCollision::OnTriggerEnter(zl::Collider* other) {
   }
   if (!n->CompareTag("FallObject")) return;
   if (!callback_addenergy) return;
+  GameSound::PlaySE(GameSound::FallEffectFor(n->name()));
   if (const Scored* s = Find(n->name())) {
     callback_addenergy(s->energy);
     if (s->mesh_collider)

@@ -111,7 +111,15 @@ AudioMixer& AudioMixer::Main() {
 AudioMixer::VoiceId AudioMixer::Start(AudioClipRef clip, float gain, bool loop) {
   std::lock_guard lock(mutex_);
   VoiceId id = next_id_++;
-  if (clip && clip->frames() > 0) voices_[id] = Voice{std::move(clip), gain, loop, false, 0};
+  if (!clip || clip->frames() == 0) return id;
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) {
+    auto oldest = voices_.end();
+    for (auto it = voices_.begin(); it != voices_.end(); ++it) {
+      if (!it->second.loop && (oldest == voices_.end() || it->first < oldest->first)) oldest = it;
+    }
+    if (oldest != voices_.end()) voices_.erase(oldest);
+  }
+  voices_[id] = Voice{std::move(clip), gain, loop, false, 0};
   return id;
 }
 

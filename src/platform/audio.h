@@ -59,6 +59,11 @@ class AudioMixer {
   using VoiceId = uint64_t;  // 0 is never a voice
   enum class VoiceState { Ended, Playing, Paused };
 
+  // At most this many voices sound at once; a new one beyond it ends the oldest voice that
+  // does not loop. Keeps the mix bounded when sounds start faster than the device plays them
+  // (a headless run plays many times faster than real time).
+  static constexpr int kMaxVoices = 64;
+
   // Starts a voice at the beginning of `clip`; a null or empty clip gives a voice that has
   // already ended.
   VoiceId Start(AudioClipRef clip, float gain, bool loop);

@@ -11,16 +11,19 @@
 
 namespace zl {
 namespace {
-Engine* g_current = nullptr;
+// Live engines, the running one last.
+std::vector<Engine*>& Engines() {
+  static std::vector<Engine*> engines;
+  return engines;
+}
 constexpr float kMaxFrameDelta = 0.25f;  // a stalled frame never asks for more physics than this
 }  // namespace
 
-Engine::Engine() : templates_(std::make_unique<TemplateLibrary>()) {
-  previous_ = g_current;
-  g_current = this;
-}
+Engine::Engine() : templates_(std::make_unique<TemplateLibrary>()) { Engines().push_back(this); }
 
 Engine::~Engine() {
+  // Shutting down talks to this engine even when another one was made after it.
+  Engines().push_back(this);
   // Routines first (they point at components), then the world, then the templates.
   for (auto& r : routines_)
     if (r->root) r->root.destroy();
@@ -29,14 +32,15 @@ Engine::~Engine() {
   templates_.reset();
   systems_by_type_.clear();
   while (!systems_.empty()) systems_.pop_back();
-  g_current = previous_;
+  auto& engines = Engines();
+  engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
 }
 
 Engine& Engine::Current() {
-  assert(g_current && "no engine is running");
-  return *g_current;
+  assert(!Engines().empty() && "no engine is running");
+  return *Engines().back();
 }
-Engine* Engine::CurrentOrNull() { return g_current; }
+Engine* Engine::CurrentOrNull() { return Engines().empty() ? nullptr : Engines().back(); }
 
 void Engine::SetScreen(int width, int height) {
   screen_w_ = width;

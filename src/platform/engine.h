@@ -239,7 +239,6 @@ class Engine {
   std::unordered_map<std::type_index, EngineSystem*> systems_by_type_;
   bool profiling_ = false;
   std::unordered_map<std::type_index, double> system_seconds_;
-  Engine* previous_ = nullptr;
 };
 
 // Shorthands on the running engine, for game code.

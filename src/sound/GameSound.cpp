@@ -136,7 +136,8 @@ const char* GameSound::FallEffectFor(const std::string& object_name) {
 
 void GameSound::TimeUp() {
   PlaySE(SoundName::kTimeUp);
-  if (GameBGM* bgm = Music()) bgm->StopBgm(bgm->BGM_FADE_OUT_TIME_CLEAR);
+  GameBGM* bgm = Music();
+  if (bgm && bgm->enableBGM) bgm->StopBgm(bgm->BGM_FADE_OUT_TIME_CLEAR);  // switched off, it is silent already
 }
 
 void GameSound::PartChange() {

@@ -3,12 +3,14 @@
 #include "platform/engine.h"
 #include "platform/physics.h"
 #include "platform/types.h"
+#include "sound/GameSound.h"
 
 ZL_REGISTER(EdgeCollision) {}
 
 void EdgeCollision::OnTriggerEnter(zl::Collider* other) {
   zl::Node* n = other->node();
   if (!n->CompareTag("Grass")) return;
+  GameSound::PlaySE(SoundName::kGrassCut);
   ++count;
   if (count >= 5) {
     count = 0;

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,6 +108,18 @@ TEST(AudioMixer, PauseKeepsThePositionAndStopEndsTheVoice) {
   EXPECT_EQ(mixer.Position(id), 0);
   mixer.SetPaused(id, false);  // harmless on an ended voice
   EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioMixer, TooManyVoicesEndTheOldestOneShots) {
+  AudioMixer mixer;
+  auto music = mixer.Start(Ramp(100), 1, true);
+  std::vector<AudioMixer::VoiceId> shots;
+  for (int i = 0; i < AudioMixer::kMaxVoices + 5; ++i) shots.push_back(mixer.Start(Ramp(100), 1, false));
+  EXPECT_EQ(mixer.VoiceCount(), AudioMixer::kMaxVoices);
+  EXPECT_EQ(mixer.State(music), AudioMixer::VoiceState::Playing);  // a loop is never dropped
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(mixer.State(shots[i]), AudioMixer::VoiceState::Ended) << i;
+  EXPECT_EQ(mixer.State(shots[6]), AudioMixer::VoiceState::Playing);
+  EXPECT_EQ(mixer.State(shots.back()), AudioMixer::VoiceState::Playing);
 }
 
 TEST(AudioMixer, NullOrEmptyClipEndsAtOnce) {
@@ -218,6 +231,7 @@ TEST(AudioDevice, FallsBackToTheDummyDriver) {
   const char* old = std::getenv("SDL_AUDIODRIVER");
   std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no_such_sound_card", 1);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // an earlier fallback in this process chose the dummy
   LogCapture log;
   {
     AudioMixer mixer;

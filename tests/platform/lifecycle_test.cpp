@@ -186,3 +186,20 @@ TEST_F(LifecycleTest, RunningForGameTimeWhileTimeStandsStillReturnsAtOnce) {
   EXPECT_EQ(engine.frameCount(), 0);
   EXPECT_TRUE(log.Contains("time scale"));
 }
+
+TEST(EngineLifetime, AnEngineEndsCleanlyWhileANewerOneRuns) {
+  auto older = std::make_unique<zl::Engine>();
+  std::vector<std::string> events;
+  g_events = &events;
+  zl::Node::Create("Old")->AddComponent<TestRecorder>()->label = "old";
+  {
+    zl::Engine newer;
+    zl::Node::Create("New");
+    older.reset();  // must not touch the newer engine's world
+    EXPECT_EQ(&zl::Engine::Current(), &newer);
+    ASSERT_EQ(newer.roots().size(), 1u);
+  }
+  g_events = nullptr;
+  EXPECT_EQ(events.back(), "old:destroy");
+  EXPECT_EQ(zl::Engine::CurrentOrNull(), nullptr);
+}

@@ -157,7 +157,7 @@ TEST_F(WindowRunTest, PlaysForTheGivenGameTimeAndTakesScreenshots) {
 TEST_F(WindowRunTest, F1AsksForTheDeveloperMenuAndOtherKeysDoNot) {
   WindowRunOptions o;
   o.offscreen = true;
-  o.seconds = 0.2;
+  o.seconds = 1;  // enough frames after the second one even on a loaded machine (a frame counts 0.25 s at most)
   int asked = 0;
   o.on_developer_key = [&] { ++asked; };
   o.after_frame = [&] {
