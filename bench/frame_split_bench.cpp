@@ -1,6 +1,7 @@
 // How a frame's time splits between the game's logic, physics and rendering, playing the
-// main scene from its regular start with a finger that drags in slow circles (the hole
-// roams its floor; later parts play as the game's own flow brings them).
+// main scene from its regular start with the built-in player of --autoplay at the finger
+// (it shops, swallows objects with the hole and mows the lawn as the game's flow brings
+// the parts).
 //
 // Each benchmark plays 60 frames of 1/60 s per iteration and reports, per frame:
 //   frame_ms    the whole frame on the main thread
@@ -13,10 +14,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 
+#include "app/AutoPlayer.h"
 #include "platform/assets.h"
 #include "platform/engine.h"
 #include "platform/gl.h"
@@ -31,22 +32,11 @@ using namespace zl;
 
 namespace {
 
-// Presses after a second and drags around a circle below the middle of the screen.
-class CircleFinger : public PointerSource {
- public:
-  PointerState Read(double t) override {
-    if (t < 1) return {};
-    float a = static_cast<float>(t) * 0.8f;
-    float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
-    return {true, Vec2{w * 0.5f + std::cos(a) * w * 0.2f, h * 0.35f + std::sin(a) * w * 0.2f}};
-  }
-};
-
 struct Game {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "zl_frame_split_bench";
   std::unique_ptr<Store> store;
   Engine engine;
-  CircleFinger finger;
+  AutoPlayer finger;
   Renderer* renderer = nullptr;
 
   Game() {
@@ -100,8 +90,8 @@ void BM_FrameSplit(benchmark::State& state) {
   state.counters["physics_share"] = physics / total;
   state.counters["render_share"] = render / total;
 }
-// Argument: seconds of game time played before measuring (the Hole part, then the Sweep part
-// after the countdown and the camera's travel).
+// Argument: seconds of game time played before measuring: 3, the Hole part (the countdown
+// runs 15 s); 30, the Sweep part (after the countdown, the time-up and the camera's travel).
 BENCHMARK(BM_FrameSplit)->Arg(3)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
