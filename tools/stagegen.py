@@ -451,7 +451,8 @@ def safe_size(children, name="Size"):
 
 
 def scaler():
-    return {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}
+    """The reference 1080 x 1920 layout fits whole on any screen, 9:19.5 to 3:4."""
+    return {"type": "CanvasScaler", "referenceResolution": [1080, 1920], "screenMatchMode": "Expand"}
 
 
 def text_button(name, label_text, color, anchor, size, pos, font=48, on_click=None, label_name="Label"):

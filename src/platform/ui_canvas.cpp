@@ -20,6 +20,7 @@ ZL_REGISTER(CanvasScaler) {
   t.Field("uiScaleMode", &CanvasScaler::uiScaleMode);
   t.Field("scaleFactor", &CanvasScaler::scaleFactor);
   t.Field("referenceResolution", &CanvasScaler::referenceResolution);
+  t.Field("screenMatchMode", &CanvasScaler::screenMatchMode);
   t.Field("matchWidthOrHeight", &CanvasScaler::matchWidthOrHeight);
 }
 
@@ -84,6 +85,11 @@ float CanvasScaler::ScaleFactorFor(float screen_width, float screen_height) cons
   if (screen_width <= 0 || screen_height <= 0 || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
   float log_w = std::log2(screen_width / referenceResolution.x);
   float log_h = std::log2(screen_height / referenceResolution.y);
+  switch (screenMatchMode) {
+    case ScreenMatchMode::Expand: return std::exp2(std::min(log_w, log_h));
+    case ScreenMatchMode::Shrink: return std::exp2(std::max(log_w, log_h));
+    case ScreenMatchMode::MatchWidthOrHeight: break;
+  }
   float match = Clamp01(matchWidthOrHeight);
   return std::exp2(log_w + (log_h - log_w) * match);
 }

@@ -58,9 +58,14 @@ class CanvasScaler : public Component {
   ZL_COMPONENT(CanvasScaler)
  public:
   enum class ScaleMode : int32_t { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+  // How ScaleWithScreenSize follows a screen of another shape: between the width's and the
+  // height's scale by `matchWidthOrHeight`; "Expand" takes the smaller of the two, so the
+  // whole reference rectangle fits on any screen; "Shrink" the larger, so it covers the screen.
+  enum class ScreenMatchMode : int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
   ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
   float scaleFactor = 1;  // ConstantPixelSize only
   Vec2 referenceResolution{1080, 1920};
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
   float matchWidthOrHeight = 0;
 
   float ScaleFactorFor(float screen_width, float screen_height) const;
@@ -72,6 +77,15 @@ struct FieldCodec<CanvasScaler::ScaleMode> : NamedEnumCodec<CanvasScaler::ScaleM
   static constexpr NamedEnumEntry<CanvasScaler::ScaleMode> names[] = {
       {"ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize},
       {"ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize}};
+};
+
+template <>
+struct FieldCodec<CanvasScaler::ScreenMatchMode>
+    : NamedEnumCodec<CanvasScaler::ScreenMatchMode, FieldCodec<CanvasScaler::ScreenMatchMode>> {
+  static constexpr NamedEnumEntry<CanvasScaler::ScreenMatchMode> names[] = {
+      {"MatchWidthOrHeight", CanvasScaler::ScreenMatchMode::MatchWidthOrHeight},
+      {"Expand", CanvasScaler::ScreenMatchMode::Expand},
+      {"Shrink", CanvasScaler::ScreenMatchMode::Shrink}};
 };
 
 // The engine's UI service: the enabled canvases and event systems, the draw lists, and the

@@ -138,6 +138,22 @@ TEST(UiLayout, ScalerHandlesDegenerateSizes) {
   EXPECT_FLOAT_EQ(scaler->ScaleFactorFor(333, 444), 2);
 }
 
+TEST(UiLayout, ScalerMatchModesFitOrCoverTheReference) {
+  Engine engine;
+  auto* scaler = Node::Create("Canvas")->AddComponent<CanvasScaler>();
+  struct Case {
+    CanvasScaler::ScreenMatchMode mode;
+    float w, h, scale;
+  };
+  using M = CanvasScaler::ScreenMatchMode;
+  for (Case c : {Case{M::Expand, 1080, 2340, 1}, Case{M::Expand, 1536, 2048, 2048.0f / 1920},
+                 Case{M::Expand, 540, 960, 0.5f}, Case{M::Shrink, 1080, 2340, 2340.0f / 1920},
+                 Case{M::Shrink, 1536, 2048, 1536.0f / 1080}}) {
+    scaler->screenMatchMode = c.mode;
+    EXPECT_NEAR(scaler->ScaleFactorFor(c.w, c.h), c.scale, 1e-5f) << c.w << " x " << c.h;
+  }
+}
+
 TEST(UiLayout, BatchesListGraphicsInDrawOrderWithTheirLayouts) {
   Engine engine;
   engine.SetScreen(540, 960);
