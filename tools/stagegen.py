@@ -405,15 +405,9 @@ def mower_template():
 
 
 def grass_template():
-    """A tuft of five low-poly blades leaning outward."""
-    blades = []
-    for i, (x, z, h, yaw) in enumerate([(0.0, 0.0, 0.55, 0), (-0.13, 0.04, 0.42, 70), (0.13, 0.05, 0.45, 150),
-                                        (0.05, -0.12, 0.38, 220), (-0.06, 0.13, 0.34, 300)]):
-        lean = 0 if i == 0 else 16
-        blades.append(part("Blade", "blade", GRASS_DARK if i % 2 else GRASS, (x, h / 2, z), (0.16, h, 0.1),
-                           rot=(lean, yaw, 0), shadow=False))
+    """A tuft of low-poly blades: one mesh, so that a lawn of tufts draws as one copy per tuft."""
     template("Grass", node("Grass", tag="Grass", comps=[box_collider((0.5, 0.6, 0.5), center=(0, 0.3, 0), trigger=True)],
-                           children=blades))
+                           children=[part("Tuft", "tuft", GRASS_DARK, (0, 0.26, 0), (0.55, 0.52, 0.55), shadow=False)]))
 
 
 def coin_popup_template():

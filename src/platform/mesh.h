@@ -22,7 +22,8 @@ struct Mesh {
 
   // Built-in primitives of unit size centred on the origin: "box", "cylinder", "sphere",
   // "plane" (1 x 1 in x/z, facing up), "disc", "cone", "blade" (a three-sided pyramid, a
-  // low-poly grass blade). Null for an unknown name.
+  // low-poly grass blade) and "tuft" (five blades in one mesh, standing on y = -0.5). Null
+  // for an unknown name.
   static std::shared_ptr<const Mesh> Primitive(const std::string& name);
   void ComputeBounds(Vec3& min, Vec3& max) const;
 };
