@@ -17,13 +17,16 @@ struct Leg {
 };
 
 // A replay, in the format a tester writes by hand: press at the anchor at `t0`, then lean
-// the pointer leg by leg.
+// the pointer leg by leg (the pointer glides between events, so each leg repeats its position
+// at its end to hold the direction).
 std::string DragScript(double t0, const std::vector<Leg>& legs) {
   std::ostringstream out;
   double t = t0 + 0.05;
-  out << t << " down 540 700\n";
+  out << t << " down 540 700\n" << t + 0.08 << " move 540 700\n";
+  t += 0.1;
   for (const Leg& l : legs) {
-    out << t + 0.02 << " move " << 540 + l.dx << " " << 700 + l.dy << "\n";
+    out << t << " move " << 540 + l.dx << " " << 700 + l.dy << "\n";
+    out << t + l.seconds - 0.04 << " move " << 540 + l.dx << " " << 700 + l.dy << "\n";
     t += l.seconds;
   }
   out << t << " up\n";
