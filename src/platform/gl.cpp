@@ -6,6 +6,16 @@
 namespace zl {
 namespace {
 
+// The info log of a shader or program, read with the matching pair of GL calls.
+template <class GetIv, class GetLog>
+std::string InfoLog(GLuint object, GetIv get_iv, GetLog get_log) {
+  GLint len = 0;
+  get_iv(object, GL_INFO_LOG_LENGTH, &len);
+  std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
+  get_log(object, len, nullptr, log.data());
+  return log.data();
+}
+
 GLuint CompileStage(const char* name, GLenum stage, const std::string& body) {
   GLuint s = glCreateShader(stage);
   std::string source = std::string(kGlslHeader) + body;
@@ -15,13 +25,10 @@ GLuint CompileStage(const char* name, GLenum stage, const std::string& body) {
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
-    glGetShaderInfoLog(s, len, nullptr, log.data());
+    std::string log = InfoLog(s, glGetShaderiv, glGetShaderInfoLog);
     glDeleteShader(s);
     throw std::runtime_error(std::string("shader \"") + name + "\" (" +
-                             (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + ") does not compile: " + log.data());
+                             (stage == GL_VERTEX_SHADER ? "vertex" : "fragment") + ") does not compile: " + log);
   }
   return s;
 }
@@ -46,12 +53,9 @@ GLuint BuildProgram(const char* name, const std::string& vertex, const std::stri
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
   if (!ok) {
-    GLint len = 0;
-    glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-    std::vector<char> log(static_cast<size_t>(len > 1 ? len : 1));
-    glGetProgramInfoLog(p, len, nullptr, log.data());
+    std::string log = InfoLog(p, glGetProgramiv, glGetProgramInfoLog);
     glDeleteProgram(p);
-    throw std::runtime_error(std::string("shader \"") + name + "\" does not link: " + log.data());
+    throw std::runtime_error(std::string("shader \"") + name + "\" does not link: " + log);
   }
   return p;
 }
