@@ -56,7 +56,7 @@ class StageController : public zl::Component {
   const std::string& mode() const { return mode_; }
   bool isCreated() const { return isCreated_; }
   bool finish() const { return finish_; }
-  float getEnergy_() const { return getEnergy; }
+  float energy() const { return getEnergy; }  // collected (Hole) or loaded (Sweep) this part
   float remaining_energy() const { return remaining_energy_; }
   float max_energy() const { return max_energy_; }
   float subtruct_energy() const { return subtruct_energy_; }

@@ -106,7 +106,7 @@ TEST(PlayCycle, TwoFullCyclesOnTheRealScene) {
     stored_energy = w.store.GetFloat("Energy", -1);
 
     EXPECT_GT(stored_energy, 0);
-    EXPECT_FLOAT_EQ(sweep->getEnergy_(), stored_energy);  // the Sweep view loaded it
+    EXPECT_FLOAT_EQ(sweep->energy(), stored_energy);  // the Sweep view loaded it
     // Sweep part: mow until the energy runs out and play is back on the Hole stage.
     zl::ScriptedPointer mowing = Script(DragScript(w.engine.time(), mow));
     w.engine.SetPointerSource(&mowing);

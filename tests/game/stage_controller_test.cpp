@@ -112,7 +112,7 @@ TEST(StageCounters, EnergyHasNoUpperBoundAndTheHoleKindClearsIt) {
   EXPECT_EQ(reports.back(), std::make_pair(550.0f, 500.0f));
   w.hole()->SetEnergy();
   EXPECT_EQ(reports.back(), std::make_pair(0.0f, 500.0f));
-  EXPECT_FLOAT_EQ(w.hole()->getEnergy_(), 0);
+  EXPECT_FLOAT_EQ(w.hole()->energy(), 0);
 }
 
 TEST(StageCounters, CoinsReachTheStoreOnEveryFifthTuft) {
