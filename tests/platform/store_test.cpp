@@ -8,20 +8,12 @@
 
 #include "platform/log.h"
 #include "platform/store.h"
+#include "support/world.h"
 
 using namespace zl;
 namespace fs = std::filesystem;
 
-namespace {
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char tmpl[] = "/tmp/zestlow-store-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
-}  // namespace
+using testing_support::TempDir;
 
 TEST(Store, KeepsValuesByKindWithDefaults) {
   TempDir dir;
