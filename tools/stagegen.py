@@ -399,7 +399,8 @@ def mower_template():
         part("Grip", "cylinder", "#212121", (0, 1.12, -1.4), (0.1, 0.5, 0.1), rot=(0, 0, 90)),
         node("CenterParts", children=[blades]),
     ])
-    template("LawnMower", node("Mower", pos=(0, 0, -20.5), comps=[
+    # The mower starts on the road, just below the lawn's bottom edge of every Sweep stage.
+    template("LawnMower", node("Mower", pos=(0, 0, -26), comps=[
         {"type": "PlayerAction", "move_speed_": 0.11},
         {"type": "Rigidbody", "isKinematic": True, "useGravity": False},
     ], children=[body, node("AddMoneyObject", pos=(0, 1.6, 0))]))
@@ -712,9 +713,10 @@ def main():
     mower_template()
     grass_template()
     coin_popup_template()
-    # Sweep stage 0: a 12 x 12 lawn of 3 m areas; children 94 and 95 are flower beds.
-    w, d = lawn_floor("LawnFloor_0", 12, 12, 3.0, beds={94, 95}, spots_per_side=2)
-    village("Village_0", w, d, seed=3, houses_per_side=4)
+    # Sweep stage 0: a 16 x 16 lawn of 3 m areas, enough grass for several Sweep parts (the
+    # lawn is never replanted); children 94 and 95 are flower beds.
+    w, d = lawn_floor("LawnFloor_0", 16, 16, 3.0, beds={94, 95}, spots_per_side=2)
+    village("Village_0", w, d, seed=3, houses_per_side=5)
     # Sweep stage 1: a long 8 x 14 lawn.
     w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds={94, 95}, spots_per_side=2)
     village("Village_1", w, d, seed=5, houses_per_side=5)
