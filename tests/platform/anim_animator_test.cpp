@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include "platform/anim_animator.h"
 #include "platform/log.h"
 #include "platform/scene_data.h"
@@ -274,11 +276,9 @@ TEST(AnimatorSceneData, ControllerIsLoadedByName) {
 
 TEST(AnimatorSceneData, UnknownControllerNamesTheNodeAndField) {
   Engine engine;
-  try {
-    LoadSceneText(R"({"nodes": [{"name": "Hole", "components": [{"type": "Animator", "controller": "NoSuch"}]}]})", "hole.json");
-    FAIL() << "loaded";
-  } catch (const SceneDataError& e) {
-    std::string m = e.what();
+  {
+    std::string m = testing_support::SceneLoadError(
+        R"({"nodes": [{"name": "Hole", "components": [{"type": "Animator", "controller": "NoSuch"}]}]})", "hole.json");
     EXPECT_NE(m.find("hole.json: node \"Hole\""), std::string::npos) << m;
     EXPECT_NE(m.find("field \"controller\""), std::string::npos) << m;
     EXPECT_NE(m.find("animations/NoSuch.json: no such animation controller"), std::string::npos) << m;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include <cmath>
 #include <limits>
 
@@ -163,13 +165,10 @@ TEST(AudioSourceData, ClipsComeFromPackagedSounds) {
   // The same asset is loaded once and shared.
   EXPECT_EQ(AudioClip::Load("sounds/coin.wav"), source->clip());
 
-  try {
-    LoadSceneText(R"({"nodes": [{"name": "Speaker", "components": [
+  {
+    std::string what = testing_support::SceneLoadError(R"({"nodes": [{"name": "Speaker", "components": [
         {"type": "AudioSource", "clip": "sounds/no_such_sound.wav"}]}]})",
-                  "broken.json");
-    FAIL() << "a missing sound must stop loading";
-  } catch (const SceneDataError& e) {
-    std::string what = e.what();
+                                                       "broken.json");
     EXPECT_NE(what.find("broken.json"), std::string::npos) << what;
     EXPECT_NE(what.find("sounds/no_such_sound.wav"), std::string::npos) << what;
     EXPECT_NE(what.find("clip"), std::string::npos) << what;

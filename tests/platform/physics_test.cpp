@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -620,12 +622,8 @@ TEST_F(PhysicsTest, BadConstraintsNameTheField) {
     SCOPED_TRACE(value);
     std::string text = std::string(R"({"nodes": [{"name": "N", "components": [{"type": "Rigidbody", "constraints": )") +
                        value + "}]}]}";
-    try {
-      LoadSceneText(text, "bad.json");
-      ADD_FAILURE() << "loaded";
-    } catch (const SceneDataError& e) {
-      EXPECT_NE(std::string(e.what()).find("constraints"), std::string::npos) << e.what();
-    }
+    std::string what = testing_support::SceneLoadError(text, "bad.json");
+    EXPECT_NE(what.find("constraints"), std::string::npos) << what;
   }
 }
 

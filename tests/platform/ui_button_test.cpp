@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include "platform/log.h"
 #include "platform/scene_data.h"
 #include "platform/ui_button.h"
@@ -141,11 +143,8 @@ TEST_P(BadListeners, StopLoadingWithAClearMessage) {
   Engine engine;
   std::string scene = std::string(R"({"nodes": [{"name": "T", "components": [{"type": "ClickTarget"}]},
       {"name": "B", "components": [{"type": "Button", "onClick": [)") + GetParam().listener + "]}]}]}";
-  try {
-    LoadSceneText(scene, "buttons.json");
-    FAIL() << "loaded";
-  } catch (const SceneDataError& e) {
-    std::string m = e.what();
+  {
+    std::string m = testing_support::SceneLoadError(scene, "buttons.json");
     EXPECT_NE(m.find("buttons.json"), std::string::npos) << m;
     EXPECT_NE(m.find("onClick[0]"), std::string::npos) << m;
     EXPECT_NE(m.find(GetParam().fragment), std::string::npos) << m;

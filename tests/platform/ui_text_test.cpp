@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include "platform/scene_data.h"
 #include "platform/ui_text.h"
 
@@ -94,11 +96,9 @@ TEST(TextLabels, PlainAndRichAreDifferentKindsAndComeFromSceneData) {
 
 TEST(TextLabels, UnknownAlignmentNamesTheChoices) {
   Engine engine;
-  try {
-    LoadSceneText(R"({"nodes": [{"name": "L", "components": [{"type": "Text", "alignment": "Middle"}]}]})", "bad.json");
-    FAIL() << "loaded";
-  } catch (const SceneDataError& e) {
-    std::string m = e.what();
+  {
+    std::string m = testing_support::SceneLoadError(
+        R"({"nodes": [{"name": "L", "components": [{"type": "Text", "alignment": "Middle"}]}]})", "bad.json");
     EXPECT_NE(m.find("bad.json"), std::string::npos) << m;
     EXPECT_NE(m.find("alignment"), std::string::npos) << m;
     EXPECT_NE(m.find("MiddleCenter"), std::string::npos) << m;

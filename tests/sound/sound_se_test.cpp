@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scene_error.h"
+
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/scene_data.h"
@@ -158,13 +160,10 @@ TEST(SoundSe, SceneDataFillsTheTable) {
   ASSERT_TRUE(se->se_list[1].clip);
   EXPECT_NE(se->se_list[0].clip, se->se_list[1].clip);
 
-  try {
-    LoadSceneText(R"({"nodes": [{"name": "Sound", "components": [
+  {
+    std::string what = testing_support::SceneLoadError(R"({"nodes": [{"name": "Sound", "components": [
         {"type": "SoundSEBase", "se_list": [{"name": "coin", "volume": 0.7}]}]}]})",
-                  "typo.json");
-    FAIL() << "an unknown field must stop loading";
-  } catch (const SceneDataError& e) {
-    std::string what = e.what();
+                                                       "typo.json");
     EXPECT_NE(what.find("typo.json"), std::string::npos) << what;
     EXPECT_NE(what.find("volume"), std::string::npos) << what;
   }
