@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "dev/DebugUI.h"
 #include "game/GameView.h"
+#include "game/PartRoot.h"
 #include "platform/log.h"
 #include "platform/types.h"
 
@@ -11,13 +12,7 @@ ZL_REGISTER(GameMain) {
   t.Method("Restart", &GameMain::Restart);
 }
 
-void GameMain::OnCreate() {
-  blackScreen = node()->Find("BlackScreen");
-  if (blackScreen)
-    blackScreen->SetActive(true);
-  else
-    zl::Log::Error("GameMain " + node()->Path() + " has no child \"BlackScreen\"");
-}
+void GameMain::OnCreate() { blackScreen = CoverWithBlackScreen(*this); }
 
 void GameMain::Init() {
   if (isinit_) return;
@@ -38,19 +33,13 @@ void GameMain::ClearAll() {
   if (debug_ui_) debug_ui_->ClearAll();
 }
 
-StageCommandCallback GameMain::Forwarder() {
-  return [self = zl::Ref<GameMain>(this)](const std::string& command, int32_t value) {
-    if (self) self->callback_(command, value);
-  };
-}
-
 void GameMain::StartGame(StageCommandCallback _callback) {
   ClearAll();
   if (_callback) callback_ = _callback;
   restart_func_ = [self = zl::Ref<GameMain>(this), _callback] {
     if (self) self->StartGame(_callback);
   };
-  if (game_view_) game_view_->StartStage(Forwarder());
+  if (game_view_) game_view_->StartStage(ForwardTo(*this, callback_));
   mode_callback_("home");
   if (blackScreen) blackScreen->SetActive(false);
 }
@@ -61,7 +50,7 @@ void GameMain::StartDevelopGame(int32_t _dev_stage_idx, StageCommandCallback _ca
   restart_func_ = [self = zl::Ref<GameMain>(this), _dev_stage_idx, _callback] {
     if (self) self->StartDevelopGame(_dev_stage_idx, _callback);
   };
-  if (game_view_) game_view_->StartDevelopStage(_dev_stage_idx, Forwarder());
+  if (game_view_) game_view_->StartDevelopStage(_dev_stage_idx, ForwardTo(*this, callback_));
   mode_callback_("play");
   if (blackScreen) blackScreen->SetActive(false);
 }

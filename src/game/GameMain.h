@@ -29,8 +29,6 @@ class GameMain : public zl::Component {
   zl::Callback<> restart_func_ = zl::kDoNothing;
 
  private:
-  StageCommandCallback Forwarder();
-
   StageCommandCallback callback_ = zl::kDoNothing;
   ModeCallback mode_callback_ = zl::kDoNothing;
   zl::Ref<App> app_;

@@ -160,15 +160,18 @@ void GameView::StartStage(StageCommandCallback _callback) {
   ClearAll();
   if (current_stage_idx >= 1) current_stage_idx = 0;
   if (stage_controller_) stage_controller_->Create(current_stage_idx);
-  if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
-    stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
-  SetMainCameraEnabled(true);
+  ShowBuiltStage();
 }
 
 void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);
+  ShowBuiltStage();
+}
+
+// The last steps of both starts: the shop goes when the hole first moves, and the camera shows.
+void GameView::ShowBuiltStage() {
   if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
     stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
   SetMainCameraEnabled(true);

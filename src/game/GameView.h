@@ -63,6 +63,7 @@ class GameView : public zl::Component {
   void OnUpgradeClicked(int which);
   zl::Node* HudContainer() const;
   void SetMainCameraEnabled(bool enabled);
+  void ShowBuiltStage();
 
   StageCommandCallback callback_ = zl::kDoNothing;
   zl::Ref<GameHole> game_hole_;

@@ -3,13 +3,22 @@
 #include "game/GameView.h"
 #include "platform/log.h"
 
-void PartRoot::OnCreate() {
-  blackScreen = node()->Find("BlackScreen");
-  if (blackScreen)
-    blackScreen->SetActive(true);
+zl::Node* CoverWithBlackScreen(zl::Component& root) {
+  zl::Node* cover = root.node()->Find("BlackScreen");
+  if (cover)
+    cover->SetActive(true);
   else
-    zl::Log::Error("part root " + node()->Path() + " has no child \"BlackScreen\"");
+    zl::Log::Error("game root " + root.node()->Path() + " has no child \"BlackScreen\"");
+  return cover;
 }
+
+StageCommandCallback ForwardTo(zl::Component& owner, const StageCommandCallback& held) {
+  return [alive = zl::Ref<zl::Component>(&owner), &held](const std::string& command, int32_t value) {
+    if (alive) held(command, value);
+  };
+}
+
+void PartRoot::OnCreate() { blackScreen = CoverWithBlackScreen(*this); }
 
 void PartRoot::SetMode(const std::string& mode) {
   mode_ = mode;
@@ -30,22 +39,16 @@ void PartRoot::ClearAll() {
   game_view_->ClearAll();
 }
 
-StageCommandCallback PartRoot::Forwarder() {
-  return [self = zl::Ref<PartRoot>(this)](const std::string& command, int32_t value) {
-    if (self) self->callback_(command, value);
-  };
-}
-
 void PartRoot::StartGame(StageCommandCallback _callback) {
   ClearAll();
   if (_callback) callback_ = std::move(_callback);
-  if (game_view_) game_view_->StartStage(Forwarder());
+  if (game_view_) game_view_->StartStage(ForwardTo(*this, callback_));
   if (blackScreen) blackScreen->SetActive(false);
 }
 
 void PartRoot::StartDevelopGame(int32_t _dev_stage_idx, StageCommandCallback _callback) {
   ClearAll();
   if (_callback) callback_ = std::move(_callback);
-  if (game_view_) game_view_->StartDevelopStage(_dev_stage_idx, Forwarder());
+  if (game_view_) game_view_->StartDevelopStage(_dev_stage_idx, ForwardTo(*this, callback_));
   if (blackScreen) blackScreen->SetActive(false);
 }

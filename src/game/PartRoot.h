@@ -10,6 +10,12 @@
 
 class GameView;
 
+// What every root of the game does at creation: finds its child "BlackScreen" and shows it.
+zl::Node* CoverWithBlackScreen(zl::Component& root);
+// A callback that passes stage commands on to whatever `held` holds when they arrive, while
+// `owner` lives.
+StageCommandCallback ForwardTo(zl::Component& owner, const StageCommandCallback& held);
+
 class PartRoot : public zl::Component {
  public:
   void OnCreate() override;
@@ -28,8 +34,6 @@ class PartRoot : public zl::Component {
  protected:
   // Makes the view serve this root (sets the view's Hole or Sweep root reference).
   virtual void WireInto(GameView& view) = 0;
-  // Invokes whatever callback_ holds when the command arrives.
-  StageCommandCallback Forwarder();
 
   StageCommandCallback callback_ = zl::kDoNothing;
   zl::Ref<GameView> game_view_;
