@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include <memory>
 
 #include "app/AutoPlayer.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/gl.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/render.h"
-#include "platform/scene_data.h"
-#include "platform/store.h"
-#include "platform/window_runner.h"
+#include "platform/scene/assets.h"
+#include "platform/core/engine.h"
+#include "platform/render/gl.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/loader.h"
+#include "platform/io/store.h"
+#include "platform/run/window_loop.h"
 
 using namespace zl;
 

@@ -33,13 +33,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/physics.h"
-#include "platform/scene_data.h"
-#include "platform/store.h"
+#include "platform/scene/assets.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/scene/mesh.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/loader.h"
+#include "platform/io/store.h"
 
 using namespace zl;
 

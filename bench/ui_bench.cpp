@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "platform/anim_animator.h"
-#include "platform/engine.h"
-#include "platform/ui_button.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_event_system.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_text.h"
+#include "platform/anim/animator.h"
+#include "platform/core/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 
 using namespace zl;
 

@@ -1,10 +1,10 @@
 #pragma once
 // Keeps a camera's picture at a fixed aspect ratio (9:16 by the scene data) by shrinking its
 // viewport: bars left and right on wider screens, above and below on narrower ones.
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/mesh.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/mesh.h"
+#include "platform/core/object.h"
 
 class AcpectKeeper : public zl::Component {
   ZL_COMPONENT(AcpectKeeper)

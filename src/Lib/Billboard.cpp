@@ -1,7 +1,7 @@
 #include "Lib/Billboard.h"
 
-#include "platform/mesh.h"
-#include "platform/types.h"
+#include "platform/scene/mesh.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(Billboard) {}
 

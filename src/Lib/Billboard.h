@@ -1,6 +1,6 @@
 #pragma once
 // Turns its node to face the same way as the main camera, every frame.
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class Billboard : public zl::Component {
   ZL_COMPONENT(Billboard)

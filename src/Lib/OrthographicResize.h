@@ -1,9 +1,9 @@
 #pragma once
 // Keeps the visible width of an orthographic camera on screens narrower than `maxAspect`
 // (the game is laid out for 9:16); on wider screens the size stays and more width shows.
-#include "platform/component.h"
-#include "platform/mesh.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/scene/mesh.h"
+#include "platform/core/object.h"
 
 class OrthographicResize : public zl::Component {
   ZL_COMPONENT(OrthographicResize)

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(PerspectiveResize) {
   t.Field("fov", &PerspectiveResize::fov);

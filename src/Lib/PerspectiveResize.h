@@ -1,9 +1,9 @@
 #pragma once
 // Widens a perspective camera's vertical field of view on screens narrower than 9:16 (and
 // narrows it between 9:16 and 0.7), so that the game's framing stays across phone shapes.
-#include "platform/component.h"
-#include "platform/mesh.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/scene/mesh.h"
+#include "platform/core/object.h"
 
 class PerspectiveResize : public zl::Component {
   ZL_COMPONENT(PerspectiveResize)

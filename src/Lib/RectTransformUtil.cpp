@@ -1,8 +1,8 @@
 #include "Lib/RectTransformUtil.h"
 
-#include "platform/log.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_rect.h"
+#include "platform/core/log.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect.h"
 
 namespace Lib {
 

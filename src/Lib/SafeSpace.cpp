@@ -1,10 +1,10 @@
 #include "Lib/SafeSpace.h"
 
 #include "Lib/RectTransformUtil.h"
-#include "platform/engine.h"
-#include "platform/types.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_rect.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect.h"
 
 ZL_REGISTER(Lib::SafeSpace) { t.Field("safeAreaType", &Lib::SafeSpace::safeAreaType); }
 

@@ -4,9 +4,9 @@
 // size changes, and on its first frame.
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/ui_enum.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/ui/enums.h"
 
 namespace zl {
 class CanvasScaler;

@@ -1,9 +1,9 @@
 #include "Lib/SimpleSafeArea.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/types.h"
-#include "platform/ui_rect.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/ui/rect.h"
 
 ZL_REGISTER(SimpleSafeArea) {}
 

@@ -4,8 +4,8 @@
 // screen's pixel size changes, and on its first frame.
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/math.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
 
 class SimpleSafeArea : public zl::Component {
   ZL_COMPONENT(SimpleSafeArea)

@@ -5,8 +5,8 @@
 #include "game/GameMain.h"
 #include "game/GameSweep.h"
 #include "game/StageController.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(App) {

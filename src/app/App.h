@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/StageCommand.h"
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class App : public zl::Component {
   ZL_COMPONENT(App)

@@ -8,8 +8,8 @@
 #include "game/GameView.h"
 #include "game/StageController.h"
 #include "hole/HoleAction.h"
-#include "platform/physics.h"
-#include "platform/ui_rect.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/rect.h"
 #include "sweep/PlayerAction.h"
 
 namespace {

@@ -5,7 +5,7 @@
 // moves the pointer, like a person would.
 #include <string>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 class App;
 class StageController;

@@ -1,7 +1,7 @@
 #include "app/GlobalObject.h"
 
-#include "platform/engine.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(GlobalObject) {}
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class GlobalObject : public zl::Component {
   ZL_COMPONENT(GlobalObject)

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/callback.h"
+#include "platform/core/callback.h"
 
 using StageCommandCallback = zl::Callback<const std::string&, int32_t>;
 using DevTopCallback = zl::Callback<const std::string&, int32_t, const std::optional<std::string>&>;

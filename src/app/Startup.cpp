@@ -1,10 +1,10 @@
 #include "app/Startup.h"
 
 #include "app/App.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/publisher_sdk.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/publisher_sdk.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(Startup) { t.Field("app_", &Startup::app_); }
 

@@ -3,8 +3,8 @@
 // ready report and then starts the game through App. Stepped once a frame.
 #include <cstdint>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class App;
 

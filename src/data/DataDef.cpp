@@ -1,8 +1,8 @@
 #include "data/DataDef.h"
 
-#include "platform/json_reader.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/scene/json_reader.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(DataDef) { t.Base<ResourceCacheText>(); }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 int32_t CalcStageIndexOf(const DATA& data, int32_t in_index) {
   const int32_t n = data.stage_list ? static_cast<int32_t>(data.stage_list->size()) : 0;

@@ -1,7 +1,7 @@
 #include "data/ResourceCache.h"
 
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(ResourceCache) { t.Field("asset_path", &ResourceCache::asset_path); }
 

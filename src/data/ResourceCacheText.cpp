@@ -1,8 +1,8 @@
 #include "data/ResourceCacheText.h"
 
-#include "platform/http.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/io/http.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(ResourceCacheText) {
   t.Base<ResourceCache>();

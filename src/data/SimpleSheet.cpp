@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/regex.h"
+#include "platform/io/regex.h"
 
 SHEET_CELL SHEET_CELL::CreateCell(const std::string& _txt) {
   static const zl::Regex splits("^[^\\-]+\\-.+$");

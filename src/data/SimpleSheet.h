@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json_reader.h"
+#include "platform/scene/json_reader.h"
 
 struct SHEET_CELL {
   std::string txt;

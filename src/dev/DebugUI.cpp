@@ -3,8 +3,8 @@
 #include "app/App.h"
 #include "dev/DevTop.h"
 #include "game/GameMain.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(DebugUI) {
   t.Field("app_", &DebugUI::app_);

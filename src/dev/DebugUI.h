@@ -5,8 +5,8 @@
 // canvas shows at all is one process-wide switch that the developer menu toggles.
 #include <string>
 
-#include "platform/callback.h"
-#include "platform/object.h"
+#include "platform/core/callback.h"
+#include "platform/core/object.h"
 #include "ui/UIBase.h"
 
 class App;

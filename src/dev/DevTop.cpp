@@ -4,9 +4,9 @@
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/GameView.h"
-#include "platform/log.h"
-#include "platform/store.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/io/store.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(DevTop) {
   t.Method("OnChangeStageIndex", &DevTop::OnChangeStageIndex);

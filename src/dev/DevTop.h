@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/StageCommand.h"
-#include "platform/object.h"
+#include "platform/core/object.h"
 #include "ui/UIBase.h"
 
 class GameHole;

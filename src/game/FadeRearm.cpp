@@ -1,6 +1,6 @@
 #include "game/FadeRearm.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 #include "ui/Fade.h"
 
 ZL_REGISTER(FadeRearm) { t.Field("mode", &FadeRearm::mode); }

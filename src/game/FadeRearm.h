@@ -3,7 +3,7 @@
 // panel fades at the end of every part, not only the first time.
 #include <cstdint>
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class FadeRearm : public zl::Component {
   ZL_COMPONENT(FadeRearm)

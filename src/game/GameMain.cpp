@@ -4,8 +4,8 @@
 #include "dev/DebugUI.h"
 #include "game/GameView.h"
 #include "game/PartRoot.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(GameMain) {
   t.Field("app_", &GameMain::app_);

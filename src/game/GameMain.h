@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "app/StageCommand.h"
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class App;
 class GameView;

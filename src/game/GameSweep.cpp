@@ -1,7 +1,7 @@
 #include "game/GameSweep.h"
 
 #include "game/GameView.h"
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(GameSweep) {}
 

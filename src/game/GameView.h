@@ -8,8 +8,8 @@
 #include <string>
 
 #include "app/StageCommand.h"
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class GameHole;
 class GameSweep;

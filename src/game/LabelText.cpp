@@ -1,7 +1,7 @@
 #include "game/LabelText.h"
 
-#include "platform/node.h"
-#include "platform/ui_text.h"
+#include "platform/core/node.h"
+#include "platform/ui/text.h"
 
 void SetLabelText(zl::Node* node, const std::string& text) {
   if (!node) return;

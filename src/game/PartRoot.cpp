@@ -1,7 +1,7 @@
 #include "game/PartRoot.h"
 
 #include "game/GameView.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 zl::Node* CoverWithBlackScreen(zl::Component& root) {
   zl::Node* cover = root.node()->Find("BlackScreen");

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/StageCommand.h"
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class GameView;
 

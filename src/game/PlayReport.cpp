@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/store.h"
-#include "platform/summary.h"
+#include "platform/io/store.h"
+#include "platform/io/summary.h"
 
 namespace {
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "app/StageCommand.h"
-#include "platform/component.h"
-#include "platform/engine.h"
-#include "platform/math.h"
-#include "platform/object.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
 
 class GameView;
 class GameHole;

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "hole/HoleCollision.h"
-#include "platform/anim_animator.h"
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/types.h"
-#include "platform/ui_graphic.h"
+#include "platform/anim/animator.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
+#include "platform/ui/graphic.h"
 #include "game/LabelText.h"
 
 ZL_REGISTER(HoleAction) {

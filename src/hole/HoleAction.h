@@ -5,10 +5,10 @@
 // It has no clock of its own: the Hole stage's controller drives it every physics step.
 #include <functional>
 
-#include "platform/callback.h"
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 namespace zl {
 class Image;

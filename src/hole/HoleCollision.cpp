@@ -1,9 +1,9 @@
 #include "hole/HoleCollision.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(HoleCollision) {}

@@ -1,8 +1,8 @@
 #pragma once
 // The hole's trigger volume: opens the floor pieces it overlaps, and swallows falling objects,
 // scoring them as energy by name and as gauge points.
-#include "platform/callback.h"
-#include "platform/component.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
 
 class HoleCollision : public zl::Component {
   ZL_COMPONENT(HoleCollision)

@@ -1,8 +1,8 @@
 #include "hole/HoleControl.h"
 
 #include "hole/HoleAction.h"
-#include "platform/engine.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
 #include "ui/GameUI.h"
 
 ZL_REGISTER(HoleControl) {}

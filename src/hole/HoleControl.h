@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class HoleAction;
 class GameUI;

@@ -8,11 +8,11 @@
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"
 #include "map/MapData.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/summary.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/scene/mesh.h"
+#include "platform/io/summary.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(CoursePreview) {
   t.Field("sheet", &CoursePreview::sheet);

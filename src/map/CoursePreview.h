@@ -6,8 +6,8 @@
 // MapData below the global object "SystemCore".
 #include <string>
 
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class MapBuilder;
 class MapControll;

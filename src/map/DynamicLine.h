@@ -6,9 +6,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/mesh.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/scene/mesh.h"
 
 class DynamicLine : public zl::Component {
   ZL_COMPONENT(DynamicLine)

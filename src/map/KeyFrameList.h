@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 class KeyFrameList {
  public:

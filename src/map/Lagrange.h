@@ -2,7 +2,7 @@
 // Smooth course paths: a three-point curve with a shape factor k, a blend of two such
 // curves over a middle segment, and the curved interpolation function built on them.
 #include "map/KeyFrameList.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 class Lagrange {
  public:

@@ -8,9 +8,9 @@
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(MapBuilder) { t.Field("object_space_", &MapBuilder::object_space_); }
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "map/MapSheet.h"
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 class GameView;
 class MapControll;

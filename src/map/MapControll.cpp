@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "map/Lagrange.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(MapControll) {
   t.Field("dev_sources_", &MapControll::dev_sources_);

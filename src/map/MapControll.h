@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "map/KeyFrameList.h"
-#include "platform/component.h"
-#include "platform/object.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
 
 class MapControll : public zl::Component {
   ZL_COMPONENT(MapControll)

@@ -1,7 +1,7 @@
 #include "map/MapData.h"
 
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(MapData) {}
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "map/MapSheet.h"
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class MapData : public zl::Component {
   ZL_COMPONENT(MapData)

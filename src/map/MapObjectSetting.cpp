@@ -1,6 +1,6 @@
 #include "map/MapObjectSetting.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(MapObjectSetting) {}
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class MapObjectSetting : public zl::Component {
   ZL_COMPONENT(MapObjectSetting)

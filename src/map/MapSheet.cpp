@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/assets.h"
-#include "platform/json_reader.h"
-#include "platform/log.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/json_reader.h"
+#include "platform/core/log.h"
 
 SheetInfo SheetInfo::FromBlockData(const BlockData& block, std::vector<std::string>* problems) {
   SheetInfo sheet;

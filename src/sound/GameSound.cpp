@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/engine.h"
-#include "platform/store.h"
-#include "platform/summary.h"
+#include "platform/core/engine.h"
+#include "platform/io/store.h"
+#include "platform/io/summary.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "sound/SoundBGMBase.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 ZL_REGISTER(SoundBGMBase) {
   t.Field("BGM_DELAY_TIME", &SoundBGMBase::BGM_DELAY_TIME);

@@ -4,8 +4,8 @@
 // resumes it with a short fade-in, the first start plays it from the beginning with a long one.
 #include <cstdint>
 
-#include "platform/audio_source.h"
-#include "platform/component.h"
+#include "platform/audio/source.h"
+#include "platform/core/component.h"
 
 enum class BgmState : int32_t { Stop = 0, Delay = 1, FadeIn = 2, Play = 3, FadeOut = 4 };
 

@@ -1,6 +1,6 @@
 #include "sound/SoundSEBase.h"
 
-#include "platform/log.h"
+#include "platform/core/log.h"
 
 void SeInfo::DescribeFields(zl::RecordBuilder<SeInfo>& r) {
   r.Field("name", &SeInfo::name);

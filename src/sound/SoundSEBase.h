@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_source.h"
-#include "platform/component.h"
-#include "platform/types.h"
+#include "platform/audio/source.h"
+#include "platform/core/component.h"
+#include "platform/core/registry.h"
 
 // One named effect of the table.
 struct SeInfo {

@@ -1,7 +1,7 @@
 #include "sound/SoundSwitch.h"
 
-#include "platform/ui_graphic.h"
-#include "platform/ui_text.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(SoundSwitch) {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/ui_enum.h"
+#include "platform/core/component.h"
+#include "platform/ui/enums.h"
 
 class SoundSwitch : public zl::Component {
   ZL_COMPONENT(SoundSwitch)

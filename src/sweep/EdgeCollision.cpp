@@ -1,8 +1,8 @@
 #include "sweep/EdgeCollision.h"
 
-#include "platform/engine.h"
-#include "platform/physics.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/core/registry.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(EdgeCollision) {}

@@ -3,8 +3,8 @@
 // every fifth also shows the coin pop-up and saves the coins.
 #include <cstdint>
 
-#include "platform/callback.h"
-#include "platform/component.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
 
 class EdgeCollision : public zl::Component {
   ZL_COMPONENT(EdgeCollision)

@@ -1,7 +1,7 @@
 #include "sweep/PlayerAction.h"
 
-#include "platform/engine.h"
-#include "platform/types.h"
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }
 

@@ -4,10 +4,10 @@
 // direction; its blades spin one turn per second of play.
 #include <functional>
 
-#include "platform/callback.h"
-#include "platform/component.h"
-#include "platform/math.h"
-#include "platform/object.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
+#include "platform/core/math.h"
+#include "platform/core/object.h"
 
 class PlayerAction : public zl::Component {
   ZL_COMPONENT(PlayerAction)

@@ -1,6 +1,6 @@
 #include "ui/AnimCallbackEvent.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(AnimCallbackEvent) {
   t.Method("CallEvent", &AnimCallbackEvent::CallEvent);

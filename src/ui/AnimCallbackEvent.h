@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/callback.h"
-#include "platform/component.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
 
 class AnimCallbackEvent : public zl::Component {
   ZL_COMPONENT(AnimCallbackEvent)

@@ -1,6 +1,6 @@
 #include "ui/ClickDetector.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(ClickDetector) { t.Base<zl::Graphic>(); }
 

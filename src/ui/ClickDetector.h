@@ -1,6 +1,6 @@
 #pragma once
 // An invisible area that takes pointer hits: a UI graphic that draws nothing.
-#include "platform/ui_graphic.h"
+#include "platform/ui/graphic.h"
 
 class ClickDetector : public zl::Graphic {
   ZL_COMPONENT(ClickDetector)

@@ -1,6 +1,6 @@
 // The game's easing curves, offered to animation clips by name ("OutBack", "InOutSine", ...).
 #include "Easing/Ease.h"
-#include "platform/anim_controller.h"
+#include "platform/anim/controller.h"
 
 namespace {
 

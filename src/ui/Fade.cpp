@@ -1,7 +1,7 @@
 #include "ui/Fade.h"
 
-#include "platform/log.h"
-#include "platform/types.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(Fade) {
   t.Field("mode_", &Fade::mode_);

@@ -5,11 +5,11 @@
 // The first activation only finds the panel's parts and hides it.
 #include <cstdint>
 
-#include "platform/anim_animator.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/ui_enum.h"
-#include "platform/ui_graphic.h"
+#include "platform/anim/animator.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/ui/enums.h"
+#include "platform/ui/graphic.h"
 
 class Fade : public zl::Component {
   ZL_COMPONENT(Fade)

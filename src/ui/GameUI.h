@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/object.h"
-#include "platform/ui_button.h"
+#include "platform/core/object.h"
+#include "platform/ui/button.h"
 #include "ui/UIBase.h"
 
 class GameView;

@@ -1,7 +1,7 @@
 #include "ui/HomeUI.h"
 
 #include "game/GameView.h"
-#include "platform/types.h"
+#include "platform/core/registry.h"
 #include "ui/ScreenNodes.h"
 
 ZL_REGISTER(HomeUI) {}

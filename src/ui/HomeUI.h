@@ -3,8 +3,8 @@
 // in "UI/Canvas/Size", and a wait screen "UI/CanvasFront/Size/WaitScreen".
 #include <string>
 
-#include "platform/callback.h"
-#include "platform/object.h"
+#include "platform/core/callback.h"
+#include "platform/core/object.h"
 #include "ui/UIBase.h"
 
 class GameView;

@@ -2,8 +2,8 @@
 // What the two game screens share: showing or hiding one of their nodes by path.
 #include <string>
 
-#include "platform/log.h"
-#include "platform/node.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
 
 namespace screen_nodes {
 

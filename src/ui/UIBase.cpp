@@ -1,6 +1,6 @@
 #include "ui/UIBase.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(UIBase) {}
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/callback.h"
-#include "platform/component.h"
-#include "platform/object.h"
-#include "platform/ui_button.h"
-#include "platform/ui_text.h"
+#include "platform/core/callback.h"
+#include "platform/core/component.h"
+#include "platform/core/object.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
 
 class UIBase : public zl::Component {
   ZL_COMPONENT(UIBase)

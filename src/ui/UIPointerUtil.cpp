@@ -1,6 +1,6 @@
 #include "ui/UIPointerUtil.h"
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace UI {
 

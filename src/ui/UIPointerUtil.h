@@ -2,7 +2,7 @@
 // Whether the pointer is over any UI element of the screen-space canvases.
 #include <vector>
 
-#include "platform/ui_event_system.h"
+#include "platform/ui/event_system.h"
 
 namespace UI {
 

@@ -4,8 +4,8 @@
 #include "Lib/Billboard.h"
 #include "Lib/OrthographicResize.h"
 #include "Lib/PerspectiveResize.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
 #include "support/engine_fixture.h"
 
 using namespace zl;

@@ -3,10 +3,10 @@
 #include "Lib/RectTransformUtil.h"
 #include "Lib/SafeSpace.h"
 #include "Lib/SimpleSafeArea.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_rect.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect.h"
 #include "support/engine_fixture.h"
 
 using namespace zl;

@@ -4,8 +4,8 @@
 #include "app/GlobalObject.h"
 #include "app/Startup.h"
 #include "dev/DevTop.h"
-#include "platform/log.h"
-#include "platform/publisher_sdk.h"
+#include "platform/core/log.h"
+#include "platform/io/publisher_sdk.h"
 #include "support/world.h"
 
 using testing_support::World;

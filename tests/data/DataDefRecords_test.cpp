@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/json_reader.h"
-#include "platform/log.h"
+#include "platform/scene/json_reader.h"
+#include "platform/core/log.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ResourceCacheSimpleCSV.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ResourceCacheText.h"
-#include "platform/http.h"
-#include "platform/log.h"
+#include "platform/io/http.h"
+#include "platform/core/log.h"
 #include "support/engine_fixture.h"
 #include "support/test_http_server.h"
 

@@ -3,9 +3,9 @@
 #include "dev/DebugUI.h"
 #include "dev/DevTop.h"
 #include "game/GameMain.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
-#include "platform/ui_button.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
+#include "platform/ui/button.h"
 
 using namespace zl;
 

@@ -7,7 +7,7 @@
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/GameView.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
 #include "support/world.h"
 
 using namespace zl;

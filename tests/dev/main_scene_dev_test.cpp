@@ -5,9 +5,9 @@
 #include "dev/DebugUI.h"
 #include "dev/DevTop.h"
 #include "game/GameMain.h"
-#include "platform/log.h"
-#include "platform/ui_button.h"
-#include "platform/ui_text.h"
+#include "platform/core/log.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text.h"
 #include "support/world.h"
 
 using namespace zl;

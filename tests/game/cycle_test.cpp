@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "hole/HoleAction.h"
-#include "platform/pointer_script.h"
-#include "platform/ui_button.h"
-#include "platform/ui_rect.h"
+#include "platform/io/pointer_script.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect.h"
 #include "support/game_world.h"
 
 using testing_support::GameWorld;

@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "platform/render.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_rect.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect.h"
 #include "support/game_world.h"
 #include "support/gl_window.h"
 

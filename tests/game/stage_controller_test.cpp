@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "hole/HoleAction.h"
-#include "platform/log.h"
-#include "platform/ui_text.h"
+#include "platform/core/log.h"
+#include "platform/ui/text.h"
 #include "support/game_world.h"
 #include "sweep/EdgeCollision.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hole/HoleAction.h"
-#include "platform/ui_text.h"
+#include "platform/ui/text.h"
 #include "support/game_world.h"
 #include "sweep/PlayerAction.h"
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "hole/HoleAction.h"
-#include "platform/anim_animator.h"
-#include "platform/ui_button.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_text.h"
+#include "platform/anim/animator.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "support/game_world.h"
 
 using testing_support::GameWorld;

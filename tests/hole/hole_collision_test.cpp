@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "hole/HoleCollision.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "support/world.h"
 
 using testing_support::World;

@@ -4,9 +4,9 @@
 
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"
-#include "platform/log.h"
-#include "platform/mesh.h"
-#include "platform/summary.h"
+#include "platform/core/log.h"
+#include "platform/scene/mesh.h"
+#include "platform/io/summary.h"
 #include "support/vec_matchers.h"
 #include "support/world.h"
 

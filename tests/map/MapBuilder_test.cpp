@@ -6,9 +6,9 @@
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"
-#include "platform/json_reader.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/scene/json_reader.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
 #include "support/engine_fixture.h"
 #include "support/vec_matchers.h"
 

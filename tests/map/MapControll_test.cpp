@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "map/Lagrange.h"
-#include "platform/scene_data.h"
-#include "platform/log.h"
+#include "platform/scene/loader.h"
+#include "platform/core/log.h"
 #include "support/engine_fixture.h"
 #include "support/vec_matchers.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/json_reader.h"
+#include "platform/scene/json_reader.h"
 
 namespace {
 

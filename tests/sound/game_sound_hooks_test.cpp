@@ -4,8 +4,8 @@
 
 #include "game/StageController.h"
 #include "hole/HoleCollision.h"
-#include "platform/physics.h"
-#include "platform/summary.h"
+#include "platform/physics/physics.h"
+#include "platform/io/summary.h"
 #include "sound/GameSound.h"
 #include "support/world.h"
 #include "sweep/EdgeCollision.h"

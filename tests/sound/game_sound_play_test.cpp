@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/store.h"
+#include "platform/io/store.h"
 #include "sound/GameSound.h"
 #include "support/run_program.h"
 #include "support/world.h"

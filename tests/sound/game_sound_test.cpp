@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/summary.h"
+#include "platform/core/log.h"
+#include "platform/io/summary.h"
 #include "support/world.h"
 
 using namespace zl;

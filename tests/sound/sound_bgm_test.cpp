@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine.h"
-#include "platform/scene_data.h"
+#include "platform/core/engine.h"
+#include "platform/scene/loader.h"
 
 using namespace zl;
 

@@ -4,9 +4,9 @@
 
 #include "support/scene_error.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
 
 using namespace zl;
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/summary.h"
-#include "platform/ui_button.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_text.h"
+#include "platform/io/summary.h"
+#include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "sound/GameSound.h"
 #include "support/world.h"
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 struct EngineTest : ::testing::Test {
   zl::Engine engine;

@@ -1,6 +1,6 @@
 #pragma once
 // A pointer that tests move by hand.
-#include "platform/engine.h"
+#include "platform/core/engine.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include "game/GameSweep.h"
 #include "game/GameView.h"
 #include "game/StageController.h"
-#include "platform/random.h"
+#include "platform/core/random.h"
 #include "support/fake_pointer.h"
 #include "support/world.h"
 

@@ -3,7 +3,7 @@
 // contexts are slow to make.
 #include <memory>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace testing_support {
 

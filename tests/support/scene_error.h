@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/scene_data.h"
+#include "platform/scene/loader.h"
 
 namespace testing_support {
 

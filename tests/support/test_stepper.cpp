@@ -1,5 +1,5 @@
 #include "support/test_stepper.h"
 
-#include "platform/types.h"
+#include "platform/core/registry.h"
 
 ZL_REGISTER(TestStepper) {}

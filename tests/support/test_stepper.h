@@ -2,7 +2,7 @@
 // Runs a function every physics step, as a stage controller drives its hole or mower.
 #include <functional>
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 class TestStepper : public zl::Component {
   ZL_COMPONENT(TestStepper)

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 
 namespace zl {
 inline std::ostream& operator<<(std::ostream& os, const Vec3& v) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "app/GlobalObject.h"
-#include "platform/assets.h"
-#include "platform/engine.h"
-#include "platform/scene_data.h"
-#include "platform/store.h"
+#include "platform/scene/assets.h"
+#include "platform/core/engine.h"
+#include "platform/scene/loader.h"
+#include "platform/io/store.h"
 
 namespace testing_support {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "support/fake_pointer.h"
 #include "support/test_stepper.h"
 #include "support/world.h"

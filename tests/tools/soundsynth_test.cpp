@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace fs = std::filesystem;
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/anim_animator.h"
-#include "platform/engine.h"
-#include "platform/ui_graphic.h"
-#include "platform/ui_text.h"
+#include "platform/anim/animator.h"
+#include "platform/core/engine.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 
 using namespace zl;
 

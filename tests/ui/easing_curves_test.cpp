@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Easing/Ease.h"
-#include "platform/anim_controller.h"
+#include "platform/anim/controller.h"
 
 // Every easing curve of the game is offered to animation clips under its type's name.
 TEST(EasingCurves, EveryCurveIsRegisteredUnderItsName) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/scene_data.h"
-#include "platform/ui_button.h"
-#include "platform/ui_event_system.h"
-#include "platform/ui_text.h"
+#include "platform/scene/loader.h"
+#include "platform/ui/button.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/text.h"
 #include "ui/AnimCallbackEvent.h"
 
 using namespace zl;

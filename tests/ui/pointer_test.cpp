@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "platform/ui_button.h"
-#include "platform/ui_canvas.h"
-#include "platform/ui_event_system.h"
-#include "platform/ui_graphic.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/event_system.h"
+#include "platform/ui/graphic.h"
 #include "ui/ClickDetector.h"
 #include "ui/UIPointerUtil.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/log.h"
-#include "platform/scene_data.h"
+#include "platform/core/log.h"
+#include "platform/scene/loader.h"
 #include "ui/UIBase.h"
 
 using namespace zl;

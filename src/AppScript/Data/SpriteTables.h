@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sprite.h"
+#include "platform/ui/sprite.h"
 
 namespace AppScript::Data {
 

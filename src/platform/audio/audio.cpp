@@ -1,0 +1,205 @@
+#include "platform/audio/audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/scene/assets.h"
+
+namespace zl {
+
+// ---- clips ----
+
+std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::shared_ptr<const AudioClip> {
+    if (error) *error = "cannot load sound \"" + path + "\": " + why;
+    return nullptr;
+  };
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return fail(SDL_GetError());
+  std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
+
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                        AudioFormat::kChannels, AudioFormat::kRate) < 0) {
+    return fail(std::string("unsupported sample format: ") + SDL_GetError());
+  }
+  std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
+  std::memcpy(buffer.data(), data, length);
+  cvt.buf = buffer.data();
+  cvt.len = static_cast<int>(length);
+  if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
+    return fail(std::string("conversion failed: ") + SDL_GetError());
+  }
+  int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
+  size_t frame_bytes = sizeof(float) * AudioFormat::kChannels;
+  std::vector<float> samples((converted / frame_bytes) * AudioFormat::kChannels);
+  std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
+  return FromSamples(path, std::move(samples));
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, std::string* error) {
+  static std::unordered_map<std::string, AudioClipRef> loaded;
+  std::string key(asset_path);
+  if (auto it = loaded.find(key); it != loaded.end()) return it->second;
+  std::filesystem::path file = Assets::Resolve(asset_path);
+  if (file.empty()) {
+    if (error) *error = "cannot load sound \"" + key + "\": no such asset";
+    return nullptr;
+  }
+  AudioClipRef clip = LoadWav(file.string(), error);
+  if (clip) loaded.emplace(key, clip);
+  return clip;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name,
+                                                        std::vector<float> samples) {
+  samples.resize(samples.size() - samples.size() % AudioFormat::kChannels);
+  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), std::move(samples)));
+}
+
+namespace {
+void PutLE(std::ofstream& out, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+}  // namespace
+
+bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate,
+               int channels, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) {
+    uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    PutLE(out, 36 + data_bytes, 4);
+    out.write("WAVEfmt ", 8);
+    PutLE(out, 16, 4);                                         // format chunk size
+    PutLE(out, 1, 2);                                          // PCM
+    PutLE(out, static_cast<uint32_t>(channels), 2);
+    PutLE(out, static_cast<uint32_t>(rate), 4);
+    PutLE(out, static_cast<uint32_t>(rate * channels * 2), 4); // bytes per second
+    PutLE(out, static_cast<uint32_t>(channels * 2), 2);        // bytes per frame
+    PutLE(out, 16, 2);                                         // bits per sample
+    out.write("data", 4);
+    PutLE(out, data_bytes, 4);
+    for (float s : samples) {
+      float clipped = std::clamp(std::isnan(s) ? 0.0f : s, -1.0f, 1.0f);
+      auto value = static_cast<int16_t>(std::lround(clipped * 32767.0f));
+      PutLE(out, static_cast<uint16_t>(value), 2);
+    }
+    out.flush();
+  }
+  if (!out) {
+    if (error) *error = "cannot write sound \"" + path + "\"";
+    return false;
+  }
+  return true;
+}
+
+// ---- mixer ----
+
+AudioMixer& AudioMixer::Main() {
+  static AudioMixer mixer;
+  return mixer;
+}
+
+AudioMixer::VoiceId AudioMixer::Start(AudioClipRef clip, float gain, bool loop) {
+  std::lock_guard lock(mutex_);
+  VoiceId id = next_id_++;
+  if (!clip || clip->frames() == 0) return id;
+  if (static_cast<int>(voices_.size()) >= kMaxVoices) {
+    auto oldest = voices_.end();
+    for (auto it = voices_.begin(); it != voices_.end(); ++it) {
+      if (!it->second.loop && (oldest == voices_.end() || it->first < oldest->first)) oldest = it;
+    }
+    if (oldest != voices_.end()) voices_.erase(oldest);
+  }
+  voices_[id] = Voice{std::move(clip), gain, loop, false, 0};
+  return id;
+}
+
+void AudioMixer::SetGain(VoiceId id, float gain) {
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(id); it != voices_.end()) it->second.gain = gain;
+}
+
+void AudioMixer::SetLoop(VoiceId id, bool loop) {
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(id); it != voices_.end()) it->second.loop = loop;
+}
+
+void AudioMixer::SetPaused(VoiceId id, bool paused) {
+  std::lock_guard lock(mutex_);
+  if (auto it = voices_.find(id); it != voices_.end()) it->second.paused = paused;
+}
+
+void AudioMixer::Stop(VoiceId id) {
+  std::lock_guard lock(mutex_);
+  voices_.erase(id);
+}
+
+AudioMixer::VoiceState AudioMixer::State(VoiceId id) const {
+  std::lock_guard lock(mutex_);
+  auto it = voices_.find(id);
+  if (it == voices_.end()) return VoiceState::Ended;
+  return it->second.paused ? VoiceState::Paused : VoiceState::Playing;
+}
+
+int64_t AudioMixer::Position(VoiceId id) const {
+  std::lock_guard lock(mutex_);
+  auto it = voices_.find(id);
+  return it == voices_.end() ? 0 : it->second.position;
+}
+
+int AudioMixer::VoiceCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(voices_.size());
+}
+
+void AudioMixer::Render(float* out, int frames) {
+  constexpr int kCh = AudioFormat::kChannels;
+  std::fill(out, out + static_cast<size_t>(frames) * kCh, 0.0f);
+  std::lock_guard lock(mutex_);
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    Voice& v = it->second;
+    bool ended = false;
+    if (!v.paused) {
+      const std::vector<float>& src = v.clip->samples();
+      const int64_t clip_frames = v.clip->frames();
+      for (int f = 0; f < frames;) {
+        if (v.position >= clip_frames) {
+          if (!v.loop) {
+            ended = true;
+            break;
+          }
+          v.position = 0;
+        }
+        int64_t run = std::min<int64_t>(frames - f, clip_frames - v.position);
+        const float* in = src.data() + v.position * kCh;
+        float* dst = out + static_cast<size_t>(f) * kCh;
+        for (int64_t i = 0; i < run * kCh; ++i) dst[i] += in[i] * v.gain;
+        f += static_cast<int>(run);
+        v.position += run;
+      }
+      // A voice that just played its last frame ends now, not one block later.
+      if (!v.loop && v.position >= clip_frames) ended = true;
+    }
+    it = ended ? voices_.erase(it) : std::next(it);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(frames) * kCh; ++i) {
+    out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  }
+}
+
+std::vector<float> AudioMixer::Render(int frames) {
+  std::vector<float> out(static_cast<size_t>(frames) * AudioFormat::kChannels);
+  Render(out.data(), frames);
+  return out;
+}
+
+}  // namespace zl

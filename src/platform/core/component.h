@@ -1,0 +1,94 @@
+#pragma once
+// Components: the behaviour attached to nodes, with the engine's life hooks.
+//
+// Life of a component, as the engine drives it:
+//   OnCreate      once, the first time its node is active in the world
+//   OnEnable      each time it becomes enabled on an active node
+//   OnStart       once, before its first physics step or frame update
+//   OnPhysicsStep every fixed physics step, before the physics world advances
+//   OnUpdate      every frame
+//   OnLateUpdate  every frame, after every OnUpdate and after the routines
+//   OnDisable     each time it stops being enabled on an active node
+//   OnDestroy     once, when it or its node is destroyed (only if it was created)
+//   OnTriggerEnter / OnTriggerLeave  when a collider starts or stops overlapping a trigger
+//
+// Every component type declares ZL_COMPONENT(Type) in its class and ZL_REGISTER(Type) in
+// its source file; the registration names the fields that scene data may set and the
+// methods that can be called by name (delayed calls, animation events). See registry.h.
+#include <string>
+#include <string_view>
+
+#include "platform/core/node.h"
+#include "platform/core/object.h"
+
+namespace zl {
+
+class Collider;
+class Routine;
+struct TypeInfo;
+struct MethodArg;
+template <class C>
+class TypeBuilder;
+
+class Component : public Object {
+ public:
+  Component() = default;
+  ~Component() override;
+  virtual const TypeInfo& Type() const = 0;
+
+  Node* node() const { return node_; }
+  const std::string& name() const { return node_->name(); }
+  template <class T>
+  T* GetComponent() const {
+    return node_->GetComponent<T>();
+  }
+
+  bool enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Enabled on a node that is active in the world.
+  bool IsActiveAndEnabled() const { return in_enabled_state_; }
+
+  // Starts a routine on this component; it runs at once up to its first wait. It stops
+  // when the component is destroyed or its node becomes inactive.
+  void StartRoutine(Routine routine);
+  void StopAllRoutines();
+  // Calls the registered method `method` of this component after `delay` seconds of game time.
+  void Invoke(std::string_view method, float delay);
+  // Calls a registered method by name at once; false when the type has no such method.
+  bool CallMethod(std::string_view method, const MethodArg& arg);
+
+  virtual void OnCreate() {}
+  virtual void OnEnable() {}
+  virtual void OnStart() {}
+  virtual void OnPhysicsStep() {}
+  virtual void OnUpdate() {}
+  virtual void OnLateUpdate() {}
+  virtual void OnDisable() {}
+  virtual void OnDestroy() {}
+  virtual void OnTriggerEnter(Collider* other) {}
+  virtual void OnTriggerLeave(Collider* other) {}
+
+ private:
+  friend class Node;
+  friend class Engine;
+  void Activate();    // its node became active in the world
+  void Deactivate();  // its node stopped being active in the world
+  void Enter();       // becomes enabled on an active node
+  void Leave();
+
+  Node* node_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool in_enabled_state_ = false;
+  int live_index_ = -1;  // slot in the engine's list of live components
+};
+
+}  // namespace zl
+
+// Declares the type hooks of a component class; pair it with ZL_REGISTER in the source file.
+#define ZL_COMPONENT(T)                                                   \
+ public:                                                                  \
+  static ::zl::TypeInfo& StaticType();                                    \
+  const ::zl::TypeInfo& Type() const override { return StaticType(); }   \
+  static void Describe(::zl::TypeBuilder<T>& t);

@@ -1,0 +1,856 @@
+// The physics world: Bullet objects for colliders and bodies, their sync with the nodes, and
+// the trigger pass that turns overlaps of volumes into enter and leave events.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+#include "platform/core/log.h"
+#include "platform/physics/world.h"
+
+namespace zl {
+namespace {
+
+// Broadphase groups. Pairs form only where something can happen: a dynamic body touches
+// anything solid or a trigger; a trigger meets anything, as long as one of the two moves.
+// Static things never pair with each other, so thousands of tufts cost nothing until a
+// moving trigger comes near.
+enum Group : int {
+  kDynamic = 1 << 0,
+  kKinematic = 1 << 1,
+  kFixedSolid = 1 << 2,
+  kMovingSolid = 1 << 3,
+  kFixedTrigger = 1 << 4,
+  kMovingTrigger = 1 << 5,
+  kAll = (1 << 6) - 1,
+};
+constexpr int MaskOf(int group) {
+  switch (group) {
+    case kDynamic: return kAll;
+    case kKinematic: return kDynamic | kFixedTrigger | kMovingTrigger;
+    case kFixedSolid: return kDynamic | kMovingTrigger;
+    case kMovingSolid: return kDynamic | kFixedTrigger | kMovingTrigger;
+    case kFixedTrigger: return kDynamic | kKinematic | kMovingSolid | kMovingTrigger;
+    case kMovingTrigger: return kAll;
+    default: return 0;
+  }
+}
+
+// Which of our entries a Bullet object stands for.
+enum SlotKind : int { kNoSlot = 0, kColliderSlot = 1, kBodySlot = 2 };
+
+constexpr btScalar kHullMargin = 0.01f;   // Bullet's 0.04 would swell small hulls visibly
+constexpr btScalar kMaxBoxMargin = 0.04f;
+constexpr btScalar kMinHalfExtent = 0.0005f;
+constexpr btScalar kWakeSlack = 0.05f;
+
+btVector3 ToBt(Vec3 v) { return {v.x, v.y, v.z}; }
+btQuaternion ToBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 ToZl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat ToZl(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
+Vec3 Abs(Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
+
+// Poses closer than float noise of a few products count as the same.
+bool SamePose(const btTransform& a, const btTransform& b) {
+  constexpr btScalar kTolerance2 = 1e-10f;
+  const btMatrix3x3 &ra = a.getBasis(), &rb = b.getBasis();
+  return (a.getOrigin() - b.getOrigin()).length2() < kTolerance2 && (ra[0] - rb[0]).length2() < kTolerance2 &&
+         (ra[1] - rb[1]).length2() < kTolerance2 && (ra[2] - rb[2]).length2() < kTolerance2;
+}
+
+bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+btTransform NodePose(const Node* n) { return btTransform(ToBt(n->rotation()), ToBt(n->position())); }
+
+PhysicsColliderEntry* ColliderOf(const btCollisionObject* o) {
+  return o->getUserIndex() == kColliderSlot ? static_cast<PhysicsColliderEntry*>(o->getUserPointer()) : nullptr;
+}
+PhysicsBodyEntry* BodyOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == kBodySlot) return static_cast<PhysicsBodyEntry*>(o->getUserPointer());
+  if (auto* e = ColliderOf(o)) return e->body;
+  return nullptr;
+}
+const btCollisionObject* ObjectOf(const btBroadphaseProxy* p) {
+  return static_cast<const btCollisionObject*>(p->m_clientObject);
+}
+
+template <class T>
+void SwapRemove(std::vector<T*>& list, T* item, int T::*index) {
+  int i = item->*index;
+  if (i < 0) return;
+  list[static_cast<size_t>(i)] = list.back();
+  list[static_cast<size_t>(i)]->*index = i;
+  list.pop_back();
+  item->*index = -1;
+}
+
+template <class T>
+void EraseValue(std::vector<T>& list, const T& value) {
+  auto it = std::find(list.begin(), list.end(), value);
+  if (it != list.end()) {
+    *it = list.back();
+    list.pop_back();
+  }
+}
+
+// Delivers one event to every active and enabled component of `self`'s node, as long as
+// both colliders live (a handler may destroy either).
+void DeliverToNode(Collider* self, Collider* other, bool enter, const Ref<Collider>& self_ref,
+                   const Ref<Collider>& other_ref) {
+  Node* node = self->node();
+  Ref<Node> node_ref(node);
+  for (size_t i = 0;; ++i) {
+    if (!node_ref || !self_ref || !other_ref) return;
+    const auto& comps = node->components();
+    if (i >= comps.size()) return;
+    Component* c = comps[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
+    if (enter)
+      c->OnTriggerEnter(other);
+    else
+      c->OnTriggerLeave(other);
+  }
+}
+
+void DeliverPair(Collider* a, Collider* b, bool enter) {
+  Ref<Collider> ra(a), rb(b);
+  DeliverToNode(a, b, enter, ra, rb);
+  if (ra && rb) DeliverToNode(b, a, enter, rb, ra);
+}
+
+}  // namespace
+
+bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
+  if (trigger_pass) return true;
+  if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
+  return btCollisionDispatcher::needsCollision(a, b);
+}
+
+PhysicsWorld::Impl::Impl() {
+  world.setGravity(btVector3(0, -9.81f, 0));
+  // Only awake objects need new bounds; we refresh the static ones we move ourselves.
+  world.setForceUpdateAllAabbs(false);
+  broadphase.getOverlappingPairCache()->setOverlapFilterCallback(this);
+  broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(this);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  tearing_down = true;
+  for (auto& r : records) FreeAlgorithm(r);
+  for (auto& e : colliders) {
+    if (e->object && e->object->getBroadphaseHandle()) world.removeCollisionObject(e->object.get());
+    e->collider->entry_ = nullptr;
+  }
+  for (auto& b : bodies) {
+    if (b->in_world) world.removeRigidBody(b->body.get());
+    b->rigidbody->entry_ = nullptr;
+  }
+  for (auto& w : watches)
+    if (w->node->transformListener() == w.get()) w->node->SetTransformListener(nullptr);
+}
+
+// ---- Joining and leaving ----
+
+void PhysicsWorld::Impl::AddCollider(Collider* c) {
+  auto e = std::make_unique<PhysicsColliderEntry>();
+  e->world = this;
+  e->collider = c;
+  e->serial = next_serial++;
+  e->list_index = static_cast<int>(colliders.size());
+  c->entry_ = e.get();
+  colliders.push_back(std::move(e));
+  MarkColliderDirty(c->entry_);
+}
+
+void PhysicsWorld::Impl::MarkColliderDirty(PhysicsColliderEntry* e) {
+  if (e->dirty) return;
+  e->dirty = true;
+  e->dirty_index = static_cast<int>(dirty_colliders.size());
+  dirty_colliders.push_back(e);
+}
+
+void PhysicsWorld::Impl::RemoveCollider(PhysicsColliderEntry* e) {
+  Detach(e);
+  if (e->dirty) SwapRemove(dirty_colliders, e, &PhysicsColliderEntry::dirty_index);
+  // End its pairs; the leave events go out once the world no longer holds it.
+  std::vector<std::pair<Ref<Collider>, Ref<Collider>>> leaves;
+  while (!e->records.empty()) {
+    uint32_t index = e->records.back();
+    PhysicsPairRecord& r = records[index];
+    if (r.reported) leaves.emplace_back(r.a->collider, r.b->collider);
+    FreeRecord(index);
+  }
+  Collider* c = e->collider;
+  c->entry_ = nullptr;
+  int i = e->list_index;
+  colliders[static_cast<size_t>(i)] = std::move(colliders.back());
+  colliders[static_cast<size_t>(i)]->list_index = i;
+  colliders.pop_back();  // frees the entry
+  for (auto& [a, b] : leaves)
+    if (a && b) DeliverPair(a.get(), b.get(), false);
+}
+
+void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
+  auto b = std::make_unique<PhysicsBodyEntry>();
+  b->world = this;
+  b->rigidbody = rb;
+  btRigidBody::btRigidBodyConstructionInfo info(rb->mass_, nullptr, &placeholder);
+  b->body = std::make_unique<btRigidBody>(info);
+  b->body->setUserIndex(kBodySlot);
+  b->body->setUserPointer(b.get());
+  b->body->setLinearVelocity(ToBt(rb->velocity_));
+  b->body->setAngularVelocity(ToBt(rb->angular_velocity_));
+  b->list_index = static_cast<int>(bodies.size());
+  rb->entry_ = b.get();
+  bodies.push_back(std::move(b));
+  MarkBodyDirty(rb->entry_);
+  // Colliders below that belonged elsewhere (or nowhere) may now belong to this body.
+  std::vector<Collider*> below;
+  rb->node()->GetComponentsInChildren<Collider>(below, false);
+  for (Collider* c : below)
+    if (c->entry_) MarkColliderDirty(c->entry_);
+}
+
+void PhysicsWorld::Impl::MarkBodyDirty(PhysicsBodyEntry* b) {
+  if (b->dirty) return;
+  b->dirty = true;
+  b->dirty_index = static_cast<int>(dirty_bodies.size());
+  dirty_bodies.push_back(b);
+}
+
+void PhysicsWorld::Impl::RemoveBody(PhysicsBodyEntry* b) {
+  DetachBody(b);
+  Rigidbody* rb = b->rigidbody;
+  rb->velocity_ = ToZl(b->body->getLinearVelocity());
+  rb->angular_velocity_ = ToZl(b->body->getAngularVelocity());
+  // Its colliders stay in the world: they find another body or become static.
+  for (PhysicsColliderEntry* e : b->parts) {
+    e->body = nullptr;
+    e->present = false;
+    MarkColliderDirty(e);
+  }
+  for (PhysicsColliderEntry* e : b->riders) {
+    e->body = nullptr;
+    MarkColliderDirty(e);
+  }
+  if (b->dirty) SwapRemove(dirty_bodies, b, &PhysicsBodyEntry::dirty_index);
+  rb->entry_ = nullptr;
+  int i = b->list_index;
+  bodies[static_cast<size_t>(i)] = std::move(bodies.back());
+  bodies[static_cast<size_t>(i)]->list_index = i;
+  bodies.pop_back();
+}
+
+// The nearest enabled body on the collider's node or above it.
+PhysicsBodyEntry* PhysicsWorld::Impl::FindBody(const Collider* c) const {
+  for (const Node* n = c->node(); n; n = n->parent()) {
+    Rigidbody* rb = n->GetComponent<Rigidbody>();
+    if (rb && rb->entry_) return rb->entry_;
+  }
+  return nullptr;
+}
+
+// Takes the collider's volume out of Bullet; its pairs stay, waiting for it to come back.
+void PhysicsWorld::Impl::Detach(PhysicsColliderEntry* e) {
+  for (uint32_t index : e->records) FreeAlgorithm(records[index]);
+  bool part = e->body && !e->object;
+  if (e->object) {
+    if (e->object->getBroadphaseHandle()) {
+      if (!e->trigger) WakeAround(e->object.get());
+      world.removeCollisionObject(e->object.get());
+    }
+    e->object.reset();
+  }
+  if (PhysicsBodyEntry* b = e->body) {
+    if (part) {
+      DetachBody(b);
+      EraseValue(b->parts, e);
+      MarkBodyDirty(b);
+    } else {
+      EraseValue(b->riders, e);
+    }
+    e->body = nullptr;
+  }
+  if (PhysicsNodeWatch* w = e->watch) {
+    EraseValue(w->colliders, e);
+    e->watch = nullptr;
+    Unwatch(w);
+  }
+  e->present = false;
+}
+
+void PhysicsWorld::Impl::Attach(PhysicsColliderEntry* e) {
+  Detach(e);
+  Collider* c = e->collider;
+  Node* node = c->node();
+  const Mat4& m = node->LocalToWorld();
+  if (e->changed_step >= 0 && !SameMatrix(m, e->seen)) e->moving = true;
+  e->seen = m;
+  e->trigger = c->is_trigger_;
+  if (!BuildShape(e)) return;
+  for (uint32_t index : e->records) records[index].fresh = true;
+  e->changed_step = step;
+  e->present = true;
+  e->watch = Watch(node);
+  e->watch->colliders.push_back(e);
+  PhysicsBodyEntry* b = FindBody(c);
+  e->body = b;
+  if (b && !e->trigger) {
+    DetachBody(b);  // its compound is rebuilt before the step
+    b->parts.push_back(e);
+    MarkBodyDirty(b);
+    return;
+  }
+  if (b) {
+    b->riders.push_back(e);
+    e->moving = true;
+  }
+  AddOwnObject(e);
+}
+
+void PhysicsWorld::Impl::AddOwnObject(PhysicsColliderEntry* e) {
+  e->object = std::make_unique<btCollisionObject>();
+  btCollisionObject* o = e->object.get();
+  o->setCollisionShape(e->shape.get());
+  o->setUserIndex(kColliderSlot);
+  o->setUserPointer(e);
+  o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                       (e->trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  o->setWorldTransform(OwnTransform(e));
+  o->setActivationState(ISLAND_SLEEPING);  // like any static object; we track its moves
+  int group = e->trigger ? (e->moving ? kMovingTrigger : kFixedTrigger) : (e->moving ? kMovingSolid : kFixedSolid);
+  world.addCollisionObject(o, group, MaskOf(group));
+  if (!e->trigger) WakeAround(o);
+}
+
+bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
+  e->shape.reset();
+  Collider* c = e->collider;
+  ColliderShape spec = c->Shape();
+  e->kind = spec.kind;
+  e->center = spec.center;
+  e->scale = c->node()->lossyScale();
+  switch (spec.kind) {
+    case ColliderShape::Kind::Box:
+      e->box_half = Abs(spec.size) * 0.5f;
+      e->shape = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+      break;
+    case ColliderShape::Kind::ConvexHull: {
+      const std::vector<btVector3>* points = HullPoints(spec.mesh);
+      if (!points) {
+        Log::Error(c->Type().name + " on \"" + c->node()->Path() + "\": its mesh has no vertices");
+        return false;
+      }
+      auto hull = std::make_unique<btConvexHullShape>(&(*points)[0].x(), static_cast<int>(points->size()),
+                                                      static_cast<int>(sizeof(btVector3)));
+      hull->setMargin(kHullMargin);
+      e->shape = std::move(hull);
+      break;
+    }
+    case ColliderShape::Kind::None:
+      Log::Error(c->Type().name + " on \"" + c->node()->Path() +
+                 "\" has no volume: give it a \"mesh\" (a primitive name) or a MeshFilter with a mesh");
+      return false;
+  }
+  FitShape(e, e->scale);
+  return true;
+}
+
+// Sizes the shape for the node's world scale, keeping the same Bullet shape object.
+void PhysicsWorld::Impl::FitShape(PhysicsColliderEntry* e, Vec3 scale) {
+  e->scale = scale;
+  Vec3 s = Abs(scale);
+  if (e->kind == ColliderShape::Kind::Box) {
+    auto* box = static_cast<btBoxShape*>(e->shape.get());
+    btVector3 half = ToBt(Scale(e->box_half, s));
+    half.setMax(btVector3(kMinHalfExtent, kMinHalfExtent, kMinHalfExtent));
+    // Bullet keeps a box's margin inside its extents; small boxes need a smaller one.
+    btScalar margin = std::min(kMaxBoxMargin, half[half.minAxis()] * 0.25f);
+    box->setMargin(margin);
+    box->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
+  } else {
+    e->shape->setLocalScaling(ToBt(s));
+  }
+}
+
+const std::vector<btVector3>* PhysicsWorld::Impl::HullPoints(const MeshPtr& mesh) {
+  if (!mesh || mesh->vertices.empty()) return nullptr;
+  Hull& h = hulls[mesh.get()];
+  if (h.mesh.lock() == mesh && h.version == mesh->version && !h.points.empty()) return &h.points;
+  std::vector<Vec3> unique = mesh->vertices;
+  std::sort(unique.begin(), unique.end(),
+            [](Vec3 a, Vec3 b) { return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z); });
+  unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+  btConvexHullShape full;
+  for (Vec3 v : unique) full.addPoint(ToBt(v), false);
+  full.recalcLocalAabb();
+  full.optimizeConvexHull();  // keeps only the points on the hull
+  h.mesh = mesh;
+  h.version = mesh->version;
+  h.points.assign(full.getUnscaledPoints(), full.getUnscaledPoints() + full.getNumPoints());
+  return h.points.empty() ? nullptr : &h.points;
+}
+
+btTransform PhysicsWorld::Impl::OwnTransform(const PhysicsColliderEntry* e) const {
+  const Node* n = e->collider->node();
+  Quat r = n->rotation();
+  return btTransform(ToBt(r), ToBt(n->position() + r * Scale(e->center, e->scale)));
+}
+
+btTransform PhysicsWorld::Impl::PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const {
+  return NodePose(b->rigidbody->node()).inverse() * OwnTransform(e);
+}
+
+// ---- Bodies ----
+
+void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
+  if (!b->in_world) return;
+  btRigidBody* body = b->body.get();
+  if (!b->parts.empty()) WakeAround(body);
+  world.removeRigidBody(body);
+  b->in_world = false;
+  if (PhysicsNodeWatch* w = b->watch) {
+    w->body = nullptr;
+    b->watch = nullptr;
+    Unwatch(w);
+  }
+  body->setCollisionShape(&placeholder);
+  b->compound.reset();
+}
+
+void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
+  DetachBody(b);
+  Rigidbody* rb = b->rigidbody;
+  btRigidBody* body = b->body.get();
+  b->scale = rb->node()->lossyScale();
+  for (PhysicsColliderEntry* e : b->parts) {
+    const Node* n = e->collider->node();
+    e->seen = n->LocalToWorld();
+    Vec3 s = n->lossyScale();
+    if (!(s == e->scale)) FitShape(e, s);
+    e->part_transform = PartTransform(b, e);
+    e->changed_step = step;
+  }
+  btCollisionShape* shape = &placeholder;
+  if (b->parts.size() == 1 && SamePose(b->parts[0]->part_transform, btTransform::getIdentity())) {
+    // The common case, one collider centred on the body's node: no compound in between.
+    b->parts[0]->part_transform.setIdentity();
+    shape = b->parts[0]->shape.get();
+  } else if (!b->parts.empty()) {
+    b->compound = std::make_unique<btCompoundShape>(b->parts.size() > 4, static_cast<int>(b->parts.size()));
+    for (PhysicsColliderEntry* e : b->parts) b->compound->addChildShape(e->part_transform, e->shape.get());
+    shape = b->compound.get();
+  }
+  body->setCollisionShape(shape);
+  ApplyBodySettings(b);
+  btTransform pose = NodePose(rb->node());
+  body->setWorldTransform(pose);
+  body->setInterpolationWorldTransform(pose);
+  b->seen = rb->node()->LocalToWorld();
+  int group = b->parts.empty() ? 0 : (rb->is_kinematic_ ? kKinematic : kDynamic);
+  world.addRigidBody(body, group, MaskOf(group));
+  b->in_world = true;
+  b->watch = Watch(rb->node());
+  b->watch->body = b;
+  b->was_active = true;
+  b->changed_step = step;
+  if (!b->parts.empty()) WakeAround(body);
+}
+
+// Mass, kinematic flag, gravity, drag and frozen axes, from the component.
+void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
+  Rigidbody* rb = b->rigidbody;
+  btRigidBody* body = b->body.get();
+  bool kinematic = rb->is_kinematic_;
+  btScalar mass = kinematic ? 0 : std::max(rb->mass_, 1e-4f);
+  btVector3 inertia(0, 0, 0);
+  if (!kinematic) body->getCollisionShape()->calculateLocalInertia(mass, inertia);
+  body->setMassProps(mass, inertia);
+  int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  body->setCollisionFlags(flags);
+  body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  body->setDeactivationTime(0);
+  bool gravity = rb->use_gravity_ && !kinematic;
+  body->setFlags(gravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body->setGravity(gravity ? world.getGravity() : btVector3(0, 0, 0));
+  // Bullet's damping d keeps (1 - d)^dt of the velocity per step; ours keeps 1 / (1 + drag dt).
+  auto damping = [this](float drag) {
+    if (drag <= 0) return 0.0f;
+    return Clamp01(1.0f - std::pow(1.0f + drag * damping_dt, -1.0f / damping_dt));
+  };
+  body->setDamping(damping(rb->drag_), damping(rb->angular_drag_));
+  int c = rb->constraints_;
+  body->setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
+  body->setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
+  body->updateInertiaTensor();
+}
+
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj) {
+  const btBroadphaseProxy* p = obj->getBroadphaseHandle();
+  if (!p) return;
+  struct Waker : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* q) override {
+      if (auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ObjectOf(q))))
+        if (!body->isStaticOrKinematicObject()) body->activate(true);
+      return true;
+    }
+  } waker;
+  btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
+  broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
+}
+
+// ---- The step ----
+
+void PhysicsWorld::Impl::Step(float dt) {
+  ++step;
+  if (dt > 0 && dt != damping_dt) {  // drag is converted for the step length
+    damping_dt = dt;
+    for (auto& b : bodies) MarkBodyDirty(b.get());
+  }
+  SyncFromNodes();
+  ApplyPending();
+  world.stepSimulation(dt, 0, dt);
+  WriteBack();
+  FindTriggerChanges();
+  DeliverEvents();
+}
+
+// Nodes that game code moved carry their volumes along. Only the nodes that told us they
+// moved are looked at, so thousands of static colliders cost nothing per step.
+void PhysicsWorld::Impl::SyncFromNodes() {
+  for (size_t i = 0; i < moved.size(); ++i) {
+    PhysicsNodeWatch* w = moved[i];
+    w->queued = false;
+    const Mat4& m = w->node->LocalToWorld();  // also asks the node to tell the next move
+    for (PhysicsColliderEntry* e : w->colliders) SyncCollider(e, m);
+    if (w->body) SyncBody(w->body, m);
+  }
+  moved.clear();
+}
+
+void PhysicsWorld::Impl::SyncCollider(PhysicsColliderEntry* e, const Mat4& m) {
+  if (e->dirty || !e->present || SameMatrix(m, e->seen)) return;
+  e->seen = m;
+  const Node* n = e->collider->node();
+  Vec3 scale = n->lossyScale();
+  if (!e->object) {  // a part: a new scale rebuilds its body, a move within the body moves the child
+    PhysicsBodyEntry* b = e->body;
+    if (!(scale == e->scale)) {
+      MarkBodyDirty(b);
+    } else if (n != b->rigidbody->node()) {
+      btTransform t = PartTransform(b, e);
+      if (!SamePose(t, e->part_transform)) {
+        e->part_transform = t;
+        if (b->compound) {
+          auto at = std::find(b->parts.begin(), b->parts.end(), e) - b->parts.begin();
+          b->compound->updateChildTransform(static_cast<int>(at), t);
+          e->changed_step = step;
+        } else {
+          MarkBodyDirty(b);  // it needs a compound now
+        }
+      }
+    }
+    return;
+  }
+  if (!(scale == e->scale)) FitShape(e, scale);
+  btCollisionObject* o = e->object.get();
+  if (!e->trigger) WakeAround(o);
+  o->setWorldTransform(OwnTransform(e));
+  if (!e->moving) {  // from now on it pairs with other static things too
+    e->moving = true;
+    world.removeCollisionObject(o);
+    int group = e->trigger ? kMovingTrigger : kMovingSolid;
+    world.addCollisionObject(o, group, MaskOf(group));
+  } else {
+    world.updateSingleAabb(o);
+  }
+  if (!e->trigger) WakeAround(o);
+  e->changed_step = step;
+}
+
+void PhysicsWorld::Impl::SyncBody(PhysicsBodyEntry* b, const Mat4& m) {
+  if (b->dirty || !b->in_world || SameMatrix(m, b->seen)) return;
+  b->seen = m;
+  const Node* n = b->rigidbody->node();
+  if (!(n->lossyScale() == b->scale)) MarkBodyDirty(b);
+  btRigidBody* body = b->body.get();
+  btTransform pose = NodePose(n);
+  body->setWorldTransform(pose);  // a kinematic body gets its velocity from the move
+  if (!body->isKinematicObject()) {
+    body->setInterpolationWorldTransform(pose);
+    body->activate(true);
+  }
+  b->changed_step = step;
+}
+
+// ---- Watching nodes ----
+
+void PhysicsNodeWatch::OnTransformChanged(Node*) {
+  if (queued) return;
+  queued = true;
+  world->moved.push_back(this);
+}
+
+PhysicsNodeWatch* PhysicsWorld::Impl::Watch(Node* node) {
+  if (auto* w = dynamic_cast<PhysicsNodeWatch*>(node->transformListener()); w && w->world == this) return w;
+  auto w = std::make_unique<PhysicsNodeWatch>();
+  w->world = this;
+  w->node = node;
+  w->list_index = static_cast<int>(watches.size());
+  node->SetTransformListener(w.get());
+  watches.push_back(std::move(w));
+  return watches.back().get();
+}
+
+void PhysicsWorld::Impl::Unwatch(PhysicsNodeWatch* w) {
+  if (!w->colliders.empty() || w->body) return;
+  if (w->node->transformListener() == w) w->node->SetTransformListener(nullptr);
+  if (w->queued) EraseValue(moved, w);
+  int i = w->list_index;
+  watches[static_cast<size_t>(i)] = std::move(watches.back());
+  watches[static_cast<size_t>(i)]->list_index = i;
+  watches.pop_back();
+}
+
+void PhysicsWorld::Impl::ApplyPending() {
+  for (size_t i = 0; i < dirty_colliders.size(); ++i) {
+    PhysicsColliderEntry* e = dirty_colliders[i];
+    e->dirty = false;
+    e->dirty_index = -1;
+    Attach(e);
+  }
+  dirty_colliders.clear();
+  for (size_t i = 0; i < dirty_bodies.size(); ++i) {
+    PhysicsBodyEntry* b = dirty_bodies[i];
+    b->dirty = false;
+    b->dirty_index = -1;
+    RebuildBody(b);
+  }
+  dirty_bodies.clear();
+}
+
+// Dynamic bodies that moved put their nodes where they are; triggers riding on them follow.
+void PhysicsWorld::Impl::WriteBack() {
+  for (auto& owned : bodies) {
+    PhysicsBodyEntry* b = owned.get();
+    btRigidBody* body = b->body.get();
+    if (!b->in_world || body->isKinematicObject()) continue;
+    bool active = body->isActive();
+    if (!active && !b->was_active) continue;
+    b->was_active = active;
+    Node* n = b->rigidbody->node();
+    const btTransform& t = body->getWorldTransform();
+    n->SetPosition(ToZl(t.getOrigin()));
+    n->SetRotation(ToZl(t.getRotation()));
+    b->seen = n->LocalToWorld();
+    b->changed_step = step;
+    for (PhysicsColliderEntry* e : b->parts) e->seen = e->collider->node()->LocalToWorld();
+    for (PhysicsColliderEntry* e : b->riders) {
+      if (!e->object) continue;
+      e->seen = e->collider->node()->LocalToWorld();
+      e->object->setWorldTransform(OwnTransform(e));
+      world.updateSingleAabb(e->object.get());
+      e->changed_step = step;
+    }
+  }
+}
+
+bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) {
+  auto wrap = [this](const PhysicsColliderEntry* e, btTransform& t) -> const btCollisionObject* {
+    if (e->object) {
+      t = e->object->getWorldTransform();
+      return e->object.get();
+    }
+    t = e->body->body->getWorldTransform() * e->part_transform;
+    return e->body->body.get();
+  };
+  btTransform ta, tb;
+  const btCollisionObject* oa = wrap(r.a, ta);
+  const btCollisionObject* ob = wrap(r.b, tb);
+  btCollisionObjectWrapper wa(nullptr, r.a->shape.get(), oa, ta, -1, -1);
+  btCollisionObjectWrapper wb(nullptr, r.b->shape.get(), ob, tb, -1, -1);
+  dispatcher.trigger_pass = true;
+  if (!r.algorithm) r.algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+  bool touching = false;
+  if (r.algorithm) {
+    btManifoldResult result(&wa, &wb);
+    r.algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
+    manifolds.resize(0);
+    r.algorithm->getAllContactManifolds(manifolds);
+    for (int i = 0; i < manifolds.size(); ++i) {
+      btPersistentManifold* m = manifolds[i];
+      for (int k = 0; k < m->getNumContacts(); ++k)
+        if (m->getContactPoint(k).getDistance() <= 0) touching = true;
+      // Stale points would keep a pair touching a step or two after the volumes parted.
+      m->clearManifold();
+    }
+  }
+  dispatcher.trigger_pass = false;
+  return touching;
+}
+
+void PhysicsWorld::Impl::FindTriggerChanges() {
+  events.clear();
+  auto changed = [this](const PhysicsColliderEntry* e) {
+    return e->changed_step == step || (!e->object && e->body && e->body->changed_step == step);
+  };
+  for (uint32_t i = 0; i < records.size(); ++i) {
+    PhysicsPairRecord& r = records[i];
+    if (!r.live) continue;
+    if (!r.in_broadphase)
+      r.touching = false;
+    else if (r.fresh || changed(r.a) || changed(r.b))
+      r.touching = Touching(r);
+    r.fresh = false;
+    if (r.touching != r.reported)
+      events.push_back(Event{i, r.generation, r.touching, r.serial});
+    else if (!r.in_broadphase && !r.reported)
+      FreeRecord(i);
+  }
+  std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+    if (x.enter != y.enter) return !x.enter;  // leaves first
+    return x.serial < y.serial;
+  });
+}
+
+void PhysicsWorld::Impl::DeliverEvents() {
+  // Handlers may switch flags, disable colliders or destroy nodes: look each record up again.
+  for (size_t i = 0; i < events.size(); ++i) {
+    Event ev = events[i];
+    PhysicsPairRecord& r = records[ev.record];
+    if (!r.live || r.generation != ev.generation || r.reported == r.touching) continue;
+    r.reported = r.touching;
+    DeliverPair(r.a->collider, r.b->collider, r.touching);
+  }
+}
+
+// ---- Pairs ----
+
+bool PhysicsWorld::Impl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+    return false;
+  const PhysicsBodyEntry* b0 = BodyOf(ObjectOf(p0));
+  return !b0 || b0 != BodyOf(ObjectOf(p1));  // the parts and triggers of one body never meet
+}
+
+template <class Fn>
+void PhysicsWorld::Impl::ForEachColliderPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, Fn&& fn) {
+  if (tearing_down) return;
+  auto colliders_of = [](const btCollisionObject* o, PhysicsColliderEntry*& single) -> const std::vector<PhysicsColliderEntry*>* {
+    single = ColliderOf(o);
+    if (single) return nullptr;
+    if (o->getUserIndex() == kBodySlot) return &static_cast<PhysicsBodyEntry*>(o->getUserPointer())->parts;
+    return nullptr;
+  };
+  PhysicsColliderEntry *s0 = nullptr, *s1 = nullptr;
+  const auto* l0 = colliders_of(ObjectOf(p0), s0);
+  const auto* l1 = colliders_of(ObjectOf(p1), s1);
+  // Only pairs with a trigger of its own object matter here; bodies are never triggers.
+  if (!(s0 && s0->trigger) && !(s1 && s1->trigger)) return;
+  if (s0 && s1) {
+    fn(s0, s1);
+  } else if (s0 && l1) {
+    for (PhysicsColliderEntry* d : *l1) fn(s0, d);
+  } else if (s1 && l0) {
+    for (PhysicsColliderEntry* c : *l0) fn(c, s1);
+  }
+}
+
+btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
+    int found = FindRecord(c, d);
+    uint32_t index = found >= 0 ? static_cast<uint32_t>(found) : CreateRecord(c, d);
+    records[index].in_broadphase = true;
+    records[index].fresh = true;
+  });
+  return nullptr;
+}
+
+void* PhysicsWorld::Impl::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) {
+  ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
+    int found = FindRecord(c, d);
+    if (found >= 0) records[static_cast<size_t>(found)].in_broadphase = false;
+  });
+  return nullptr;
+}
+
+int PhysicsWorld::Impl::FindRecord(const PhysicsColliderEntry* c, const PhysicsColliderEntry* d) const {
+  const auto& list = c->records.size() <= d->records.size() ? c->records : d->records;
+  for (uint32_t index : list) {
+    const PhysicsPairRecord& r = records[index];
+    if ((r.a == c && r.b == d) || (r.a == d && r.b == c)) return static_cast<int>(index);
+  }
+  return -1;
+}
+
+uint32_t PhysicsWorld::Impl::CreateRecord(PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
+  uint32_t index;
+  if (!free_records.empty()) {
+    index = free_records.back();
+    free_records.pop_back();
+  } else {
+    index = static_cast<uint32_t>(records.size());
+    records.emplace_back();
+  }
+  PhysicsPairRecord& r = records[index];
+  // The trigger reports first; of two triggers, the one that moves; else the older one.
+  bool c_first = c->trigger != d->trigger ? c->trigger : (c->moving != d->moving ? c->moving : c->serial < d->serial);
+  uint32_t generation = r.generation + 1;
+  r = PhysicsPairRecord{};
+  r.generation = generation;
+  r.a = c_first ? c : d;
+  r.b = c_first ? d : c;
+  r.serial = next_serial++;
+  r.live = true;
+  r.fresh = true;
+  c->records.push_back(index);
+  d->records.push_back(index);
+  return index;
+}
+
+void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
+  PhysicsPairRecord& r = records[index];
+  FreeAlgorithm(r);
+  EraseValue(r.a->records, index);
+  EraseValue(r.b->records, index);
+  r.live = false;
+  r.a = r.b = nullptr;
+  free_records.push_back(index);
+}
+
+void PhysicsWorld::Impl::FreeAlgorithm(PhysicsPairRecord& r) {
+  if (!r.algorithm) return;
+  r.algorithm->~btCollisionAlgorithm();
+  dispatcher.freeCollisionAlgorithm(r.algorithm);
+  r.algorithm = nullptr;
+}
+
+// ---- PhysicsWorld ----
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+void PhysicsWorld::OnPhysicsStep(float dt) { impl_->Step(dt); }
+
+Vec3 PhysicsWorld::gravity() const { return ToZl(impl_->world.getGravity()); }
+
+void PhysicsWorld::SetGravity(Vec3 g) {
+  impl_->world.setGravity(ToBt(g));
+  for (auto& b : impl_->bodies) impl_->MarkBodyDirty(b.get());
+}
+
+PhysicsWorld::Counts PhysicsWorld::counts() const {
+  Counts c;
+  for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
+  for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
+  for (const auto& r : impl_->records) {
+    c.triggerPairs += r.live ? 1 : 0;
+    c.overlaps += r.live && r.reported ? 1 : 0;
+  }
+  return c;
+}
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return impl_->world; }
+
+}  // namespace zl

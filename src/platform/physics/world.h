@@ -1,0 +1,180 @@
+#pragma once
+// Inside the physics world: the Bullet objects behind colliders and bodies, and the pairs of
+// colliders near triggers. Only physics*.cpp include this.
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/physics/physics.h"
+
+namespace zl {
+
+struct PhysicsNodeWatch;
+
+// A collider taking part in the world. A solid collider of a body is a child shape of the
+// body's compound ("part"); any other collider has a Bullet object of its own: a trigger
+// (riding on its body if it has one) or a static solid.
+struct PhysicsColliderEntry {
+  PhysicsWorld::Impl* world = nullptr;
+  Collider* collider = nullptr;
+  uint64_t serial = 0;  // order of joining
+  PhysicsBodyEntry* body = nullptr;
+  PhysicsNodeWatch* watch = nullptr;  // set while present
+  std::unique_ptr<btCollisionShape> shape;
+  ColliderShape::Kind kind = ColliderShape::Kind::None;
+  Vec3 center;      // of the volume, in the node's space before scale
+  Vec3 box_half;    // a box's half extents before scale
+  Vec3 scale;       // node world scale the shape was sized for
+  std::unique_ptr<btCollisionObject> object;  // own object, null for a part
+  btTransform part_transform = btTransform::getIdentity();  // a part's pose in its body
+  bool present = false;  // has a shape in the world (own object added, or a part of a body)
+  bool trigger = false;  // the flag as the world applies it
+  bool moving = false;   // rides on a body or has moved since joining
+  bool dirty = false;
+  int list_index = -1, dirty_index = -1;
+  Mat4 seen;                  // node world matrix at the last sync
+  int64_t changed_step = -1;  // step in which its volume last moved or changed
+  std::vector<uint32_t> records;
+};
+
+// The colliders and the body on one node, told by the node when it moves.
+struct PhysicsNodeWatch final : TransformListener {
+  void OnTransformChanged(Node* node) override;
+  PhysicsWorld::Impl* world = nullptr;
+  Node* node = nullptr;
+  std::vector<PhysicsColliderEntry*> colliders;
+  PhysicsBodyEntry* body = nullptr;
+  bool queued = false;
+  int list_index = -1;
+};
+
+struct PhysicsBodyEntry {
+  PhysicsWorld::Impl* world = nullptr;
+  Rigidbody* rigidbody = nullptr;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<PhysicsColliderEntry*> parts;   // the compound's children, in order
+  std::vector<PhysicsColliderEntry*> riders;  // triggers that move with it
+  PhysicsNodeWatch* watch = nullptr;          // set while in the world
+  Vec3 scale = Vec3::One();
+  bool in_world = false, dirty = false, was_active = true;
+  int list_index = -1, dirty_index = -1;
+  Mat4 seen;
+  int64_t changed_step = -1;
+};
+
+// Two colliders whose Bullet objects are near each other, at least one of them a trigger.
+// It outlives the Bullet objects (a flag switch re-adds them) and holds what was reported.
+struct PhysicsPairRecord {
+  PhysicsColliderEntry* a = nullptr;  // reported first: the trigger, or the one that moves
+  PhysicsColliderEntry* b = nullptr;
+  btCollisionAlgorithm* algorithm = nullptr;
+  uint64_t serial = 0;
+  uint32_t generation = 0;
+  bool live = false;
+  bool in_broadphase = false;  // their bounding boxes overlap
+  bool fresh = false;          // new or re-added: test it even if nothing moved
+  bool touching = false;       // the volumes overlap
+  bool reported = false;       // what the last event told
+};
+
+class PhysicsDispatcher : public btCollisionDispatcher {
+ public:
+  using btCollisionDispatcher::btCollisionDispatcher;
+  // Trigger pairs are left to the trigger pass, which tests only the pairs that moved.
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+  bool trigger_pass = false;
+};
+
+struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
+  Impl();
+  ~Impl() override;
+
+  void AddCollider(Collider* c);
+  void RemoveCollider(PhysicsColliderEntry* e);
+  void MarkColliderDirty(PhysicsColliderEntry* e);
+  void AddBody(Rigidbody* rb);
+  void RemoveBody(PhysicsBodyEntry* b);
+  void MarkBodyDirty(PhysicsBodyEntry* b);
+  void Step(float dt);
+
+  // btOverlapFilterCallback: who pairs with whom.
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
+  // btOverlappingPairCallback: the broadphase reports pairs that appear and disappear.
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) override;
+  void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+  // Bullet, in construction order.
+  btDefaultCollisionConfiguration config;
+  PhysicsDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  btSphereShape placeholder{0.5f};  // the shape of a body without solid colliders
+
+  std::vector<std::unique_ptr<PhysicsColliderEntry>> colliders;
+  std::vector<std::unique_ptr<PhysicsBodyEntry>> bodies;
+  std::vector<PhysicsColliderEntry*> dirty_colliders;
+  std::vector<PhysicsBodyEntry*> dirty_bodies;
+  std::vector<std::unique_ptr<PhysicsNodeWatch>> watches;
+  std::vector<PhysicsNodeWatch*> moved;  // watches whose node moved since the last sync
+  std::vector<PhysicsPairRecord> records;
+  std::vector<uint32_t> free_records;
+  struct Event {
+    uint32_t record, generation;
+    bool enter;
+    uint64_t serial;
+  };
+  std::vector<Event> events;
+  btManifoldArray manifolds;
+  struct Hull {
+    std::weak_ptr<const Mesh> mesh;
+    uint64_t version = 0;
+    std::vector<btVector3> points;
+  };
+  std::unordered_map<const Mesh*, Hull> hulls;
+
+  int64_t step = 0;
+  uint64_t next_serial = 0;
+  float damping_dt = 0.02f;
+  bool tearing_down = false;
+
+ private:
+  PhysicsNodeWatch* Watch(Node* node);
+  void Unwatch(PhysicsNodeWatch* w);
+  void SyncCollider(PhysicsColliderEntry* e, const Mat4& m);
+  void SyncBody(PhysicsBodyEntry* b, const Mat4& m);
+  void SyncFromNodes();
+  void ApplyPending();
+  void Attach(PhysicsColliderEntry* e);
+  void Detach(PhysicsColliderEntry* e);
+  bool BuildShape(PhysicsColliderEntry* e);
+  void FitShape(PhysicsColliderEntry* e, Vec3 scale);
+  const std::vector<btVector3>* HullPoints(const MeshPtr& mesh);
+  void AddOwnObject(PhysicsColliderEntry* e);
+  PhysicsBodyEntry* FindBody(const Collider* c) const;
+  void RebuildBody(PhysicsBodyEntry* b);
+  void ApplyBodySettings(PhysicsBodyEntry* b);
+  void DetachBody(PhysicsBodyEntry* b);
+  void WriteBack();
+  void FindTriggerChanges();
+  void DeliverEvents();
+  bool Touching(PhysicsPairRecord& r);
+  void WakeAround(const btCollisionObject* obj);
+  btTransform OwnTransform(const PhysicsColliderEntry* e) const;
+  btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;
+
+  template <class Fn>
+  void ForEachColliderPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, Fn&& fn);
+  int FindRecord(const PhysicsColliderEntry* c, const PhysicsColliderEntry* d) const;
+  uint32_t CreateRecord(PhysicsColliderEntry* c, PhysicsColliderEntry* d);
+  void FreeRecord(uint32_t index);
+  void FreeAlgorithm(PhysicsPairRecord& r);
+};
+
+}  // namespace zl

@@ -1,0 +1,691 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/core/log.h"
+#include "platform/scene/mesh.h"
+#include "platform/render/ui_painter.h"
+#include "platform/ui/canvas.h"
+#include "platform/core/registry.h"
+#include "platform/window/window.h"
+
+namespace zl {
+namespace {
+
+const char* kLitVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec4 i_model0;
+layout(location = 3) in vec4 i_model1;
+layout(location = 4) in vec4 i_model2;
+layout(location = 5) in vec4 i_model3;
+layout(location = 6) in vec4 i_color;
+layout(location = 7) in vec4 i_params;  // x: unlit
+uniform mat4 u_view_proj;
+uniform mat4 u_light_view_proj;
+uniform float u_normal_offset;
+out vec3 v_normal;
+out vec3 v_world;
+out vec4 v_color;
+out vec4 v_shadow;
+out float v_unlit;
+void main() {
+  mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+  vec4 world = model * vec4(a_position, 1.0);
+  // Normals of a scaled node: the model matrix applied to the normal divided by the
+  // squared scale of each axis (the inverse transpose for rotation times scale).
+  mat3 m = mat3(model);
+  vec3 inv_sq = vec3(1.0 / max(dot(m[0], m[0]), 1e-12), 1.0 / max(dot(m[1], m[1]), 1e-12),
+                     1.0 / max(dot(m[2], m[2]), 1e-12));
+  vec3 n = m * (a_normal * inv_sq);
+  n = dot(n, n) > 1e-12 ? normalize(n) : vec3(0.0, 1.0, 0.0);
+  v_normal = n;
+  v_world = world.xyz;
+  v_color = i_color;
+  v_unlit = i_params.x;
+  v_shadow = u_light_view_proj * vec4(world.xyz + n * u_normal_offset, 1.0);
+  gl_Position = u_view_proj * world;
+}
+)";
+
+const char* kLitFragment = R"(
+in vec3 v_normal;
+in vec3 v_world;
+in vec4 v_color;
+in vec4 v_shadow;
+in float v_unlit;
+uniform vec3 u_eye;
+uniform vec3 u_view_forward;
+uniform float u_orthographic;
+// See-through meshes hide the faces whose normals turn away from the camera, so that a
+// box shows one layer; this works whichever way a generated mesh winds its triangles.
+uniform float u_hide_back_faces;
+uniform vec3 u_light_dir;  // toward the light
+uniform vec3 u_light_color;
+uniform vec3 u_sky;
+uniform vec3 u_ground;
+uniform float u_shadow_strength;
+uniform vec2 u_shadow_texel;
+uniform highp sampler2DShadow u_shadow_map;
+out vec4 frag_color;
+float Lit() {  // 1 in the light, 0 in the shadow, soft in between
+  vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  vec2 d = u_shadow_texel * 0.75;
+  float s = texture(u_shadow_map, vec3(p.xy + vec2(-d.x, -d.y), p.z));
+  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, -d.y), p.z));
+  s += texture(u_shadow_map, vec3(p.xy + vec2(-d.x, d.y), p.z));
+  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, d.y), p.z));
+  return s * 0.25;
+}
+void main() {
+  vec3 n = normalize(v_normal);
+  if (u_hide_back_faces > 0.5) {
+    vec3 to_eye = u_orthographic > 0.5 ? -u_view_forward : u_eye - v_world;
+    if (dot(n, to_eye) < 0.0) discard;
+  }
+  if (v_unlit > 0.5) {
+    frag_color = v_color;
+    return;
+  }
+  float ndl = max(dot(n, u_light_dir), 0.0);
+  float direct = ndl * mix(1.0 - u_shadow_strength, 1.0, Lit());
+  vec3 ambient = mix(u_ground, u_sky, n.y * 0.5 + 0.5);
+  frag_color = vec4(v_color.rgb * (ambient + u_light_color * direct), v_color.a);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 2) in vec4 i_model0;
+layout(location = 3) in vec4 i_model1;
+layout(location = 4) in vec4 i_model2;
+layout(location = 5) in vec4 i_model3;
+uniform mat4 u_view_proj;
+void main() {
+  gl_Position = u_view_proj * (mat4(i_model0, i_model1, i_model2, i_model3) * vec4(a_position, 1.0));
+}
+)";
+
+const char* kDepthFragment = R"(
+void main() {}
+)";
+
+constexpr int kShadowMapSize = 2048;
+constexpr int kFloatsPerInstance = 24;  // model matrix, colour, parameters
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  uint64_t version = 0;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei index_count = 0;
+  Vec3 center;
+  float radius = 0;
+  int64_t last_used = 0;
+};
+
+struct DrawItem {
+  GpuMesh* mesh;
+  const Mat4* model;
+  Color color;
+  bool unlit;
+  bool cast_shadow;
+  Vec3 center;  // bounding sphere in the world
+  float radius;
+  float depth = 0;  // distance along the camera's view, for blending back to front
+};
+
+struct Plane {
+  Vec3 n;
+  float d;
+};
+
+// The six planes of a view-projection matrix, pointing inward.
+std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
+  auto row = [&](int i) { return std::array<float, 4>{m.m[i], m.m[4 + i], m.m[8 + i], m.m[12 + i]}; };
+  auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  std::array<Plane, 6> out;
+  const std::array<float, 4>* rows[3] = {&r0, &r1, &r2};
+  for (int k = 0; k < 3; ++k)
+    for (int s = 0; s < 2; ++s) {
+      const auto& r = *rows[k];
+      float sign = s == 0 ? 1.0f : -1.0f;
+      Vec3 n{r3[0] + sign * r[0], r3[1] + sign * r[1], r3[2] + sign * r[2]};
+      float d = r3[3] + sign * r[3];
+      float len = n.Length();
+      out[k * 2 + s] = len > 0 ? Plane{n / len, d / len} : Plane{n, d};
+    }
+  return out;
+}
+
+bool SphereVisible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
+  for (const Plane& p : planes)
+    if (Dot(p.n, c) + p.d < -r) return false;
+  return true;
+}
+
+float MaxAxisScale(const Mat4& m) {
+  float sx = Vec3{m.m[0], m.m[1], m.m[2]}.SqrLength();
+  float sy = Vec3{m.m[4], m.m[5], m.m[6]}.SqrLength();
+  float sz = Vec3{m.m[8], m.m[9], m.m[10]}.SqrLength();
+  return std::sqrt(std::max(sx, std::max(sy, sz)));
+}
+
+void SetUniform(GLuint program, const char* name, const Mat4& m) {
+  glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m);
+}
+void SetUniform(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
+void SetUniform(GLuint program, const char* name, Color c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
+
+}  // namespace
+
+struct Renderer::Impl {
+  std::shared_ptr<GlWindow> window;
+  int samples = 0;
+  GLuint lit = 0, depth = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  GLuint instance_vbo = 0;
+  size_t instance_capacity = 0;  // bytes
+  std::vector<float> staging;
+  // The frame: drawn into draw_fbo (multisampled when antialiased), resolved into fbo.
+  int width = 0, height = 0;
+  GLuint fbo = 0, color_rb = 0, depth_rb = 0;
+  GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  Rect presented;
+  RenderStats stats;
+  std::unique_ptr<UiPainter> ui;
+  int64_t frame = 0;
+  bool mesh_error_reported = false;
+
+  // Gathered each frame.
+  std::vector<DrawItem> items;
+  std::vector<Camera*> cameras;
+  Light* light = nullptr;
+
+  GLuint DrawFbo() const { return samples > 0 ? msaa_fbo : fbo; }
+  void EnsureFrame(int w, int h);
+  void FreeFrame();
+  GpuMesh* Upload(const MeshPtr& mesh);
+  void Gather(const Node& n);
+  void DrawCamera(Camera& cam);
+  void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh);
+  // Paints the graphics of these canvases and draws them with `view_proj`.
+  void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test);
+};
+
+Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(std::make_unique<Impl>()) {
+  Impl& r = *impl_;
+  r.window = std::move(window);
+  if (r.window) r.window->MakeCurrent();
+  GLint max_samples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
+  if (msaa_samples == kAutoSamples) {
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::string renderer = name ? name : "";
+    bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+                    renderer.find("swrast") != std::string::npos;
+    msaa_samples = software ? 0 : 4;
+  }
+  r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));
+  r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
+  r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+  glGenBuffers(1, &r.instance_vbo);
+  r.ui = std::make_unique<UiPainter>();
+
+  glGenTextures(1, &r.shadow_tex);
+  glBindTexture(GL_TEXTURE_2D, r.shadow_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &r.shadow_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, r.shadow_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, r.shadow_tex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Renderer::~Renderer() {
+  Impl& r = *impl_;
+  if (r.window) r.window->MakeCurrent();
+  r.ui.reset();
+  for (auto& [key, m] : r.meshes) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+  r.FreeFrame();
+  glDeleteFramebuffers(1, &r.shadow_fbo);
+  glDeleteTextures(1, &r.shadow_tex);
+  glDeleteBuffers(1, &r.instance_vbo);
+  glDeleteProgram(r.lit);
+  glDeleteProgram(r.depth);
+}
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+Rect Renderer::presentedRect() const { return impl_->presented; }
+
+void Renderer::Impl::FreeFrame() {
+  GLuint fbos[2] = {fbo, msaa_fbo};
+  GLuint rbs[4] = {color_rb, depth_rb, msaa_color, msaa_depth};
+  glDeleteFramebuffers(2, fbos);
+  glDeleteRenderbuffers(4, rbs);
+  fbo = msaa_fbo = color_rb = depth_rb = msaa_color = msaa_depth = 0;
+  width = height = 0;
+}
+
+void Renderer::Impl::EnsureFrame(int w, int h) {
+  if (w == width && h == height && fbo) return;
+  FreeFrame();
+  width = w;
+  height = h;
+  auto make = [&](GLuint& f, GLuint& color, GLuint& depth_buffer, int s) {
+    glGenFramebuffers(1, &f);
+    glBindFramebuffer(GL_FRAMEBUFFER, f);
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glGenRenderbuffers(1, &depth_buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      throw std::runtime_error("the frame buffer of " + std::to_string(w) + " x " + std::to_string(h) +
+                               " pixels cannot be made");
+  };
+  make(fbo, color_rb, depth_rb, 0);
+  if (samples > 0) make(msaa_fbo, msaa_color, msaa_depth, samples);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
+  GpuMesh& g = meshes[mesh.get()];
+  g.last_used = frame;
+  bool fresh = g.source.expired() || g.source.lock() != mesh;
+  if (!fresh && g.version == mesh->version && g.vao) return g.index_count > 0 ? &g : nullptr;
+  g.source = mesh;
+  g.version = mesh->version;
+  if (!g.vao) {
+    glGenVertexArrays(1, &g.vao);
+    glGenBuffers(1, &g.vbo);
+    glGenBuffers(1, &g.ibo);
+    glBindVertexArray(g.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    for (GLuint a = 2; a <= 7; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+  }
+  const size_t n = mesh->vertices.size();
+  // Triangles that point past the vertices are dropped rather than drawn from garbage.
+  std::vector<uint32_t> indices;
+  indices.reserve(mesh->indices.size());
+  bool bad = false;
+  for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
+    uint32_t a = mesh->indices[t], b = mesh->indices[t + 1], c = mesh->indices[t + 2];
+    if (a >= n || b >= n || c >= n) {
+      bad = true;
+      continue;
+    }
+    indices.insert(indices.end(), {a, b, c});
+  }
+  if ((bad || mesh->indices.size() % 3 != 0) && !mesh_error_reported) {
+    Log::Error("mesh \"" + mesh->name + "\" has triangles that do not fit its vertices; they are left out");
+    mesh_error_reported = true;
+  }
+  // Missing normals are made from the triangles.
+  std::vector<Vec3> normals = mesh->normals;
+  if (normals.size() != n) {
+    normals.assign(n, Vec3{});
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      Vec3 a = mesh->vertices[indices[t]], b = mesh->vertices[indices[t + 1]], c = mesh->vertices[indices[t + 2]];
+      Vec3 fn = Cross(b - a, c - a);
+      for (int k = 0; k < 3; ++k) normals[indices[t + k]] += fn;
+    }
+    for (Vec3& v : normals) v = v.Normalized();
+  }
+  std::vector<float> data;
+  data.reserve(n * 6);
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3 &p = mesh->vertices[i], &q = normals[i];
+    data.insert(data.end(), {p.x, p.y, p.z, q.x, q.y, q.z});
+  }
+  glBindVertexArray(0);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  g.index_count = static_cast<GLsizei>(indices.size());
+  Vec3 mn, mx;
+  mesh->ComputeBounds(mn, mx);
+  g.center = (mn + mx) * 0.5f;
+  g.radius = (mx - mn).Length() * 0.5f;
+  return g.index_count > 0 ? &g : nullptr;
+}
+
+void Renderer::Impl::Gather(const Node& n) {
+  if (!n.activeInHierarchy()) return;
+  for (const auto& c : n.components()) {
+    Component* comp = c.get();
+    if (!comp->IsActiveAndEnabled()) continue;
+    if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
+      auto* f = n.GetComponent<MeshFilter>();
+      if (!f || !f->mesh) continue;
+      GpuMesh* g = Upload(f->mesh);
+      if (!g) continue;
+      const Mat4& m = n.LocalToWorld();
+      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, m.MultiplyPoint(g->center),
+                               g->radius * MaxAxisScale(m)});
+    } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+      cameras.push_back(cam);
+    } else if (auto* l = dynamic_cast<Light*>(comp)) {
+      if (!light) light = l;
+    }
+  }
+  for (const auto& ch : n.children()) Gather(*ch);
+}
+
+void Renderer::Render() {
+  Impl& r = *impl_;
+  Engine& engine = Engine::Current();
+  if (r.window) r.window->MakeCurrent();
+  int w = std::max(1, engine.screenWidth()), h = std::max(1, engine.screenHeight());
+  ++r.frame;
+  r.stats = {};
+  r.EnsureFrame(w, h);
+  r.items.clear();
+  r.cameras.clear();
+  r.light = nullptr;
+  for (const auto& root : engine.roots()) r.Gather(*root);
+  std::stable_sort(r.cameras.begin(), r.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+
+  glBindFramebuffer(GL_FRAMEBUFFER, r.DrawFbo());
+  glDisable(GL_SCISSOR_TEST);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClearDepthf(1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  r.ui->ResetStats();
+  for (Camera* cam : r.cameras) r.DrawCamera(*cam);
+  r.stats.cameras = static_cast<int>(r.cameras.size());
+
+  // Screen canvases over everything, in pixels from the bottom left.
+  if (UiSystem* ui = UiSystem::Get()) {
+    glViewport(0, 0, w, h);
+    Mat4 pixels;
+    pixels.m[0] = 2.0f / w;
+    pixels.m[5] = 2.0f / h;
+    pixels.m[12] = -1;
+    pixels.m[13] = -1;
+    r.DrawCanvases(ui->OverlayBatches(), pixels, false);
+  }
+  r.stats.ui_quads = r.ui->quads();
+
+  if (r.samples > 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.fbo);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+  // Meshes that are gone, or unused for a while, give their buffers back.
+  if (r.frame % 120 == 0) {
+    for (auto it = r.meshes.begin(); it != r.meshes.end();) {
+      if (it->second.source.expired() || r.frame - it->second.last_used > 600) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        it = r.meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+}
+
+void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh) {
+  if (list.empty()) return;
+  if (sort_by_mesh)
+    std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+  staging.resize(list.size() * kFloatsPerInstance);
+  float* out = staging.data();
+  for (const DrawItem* it : list) {
+    std::copy(it->model->m, it->model->m + 16, out);
+    out[16] = it->color.r, out[17] = it->color.g, out[18] = it->color.b, out[19] = it->color.a;
+    out[20] = it->unlit ? 1.0f : 0.0f, out[21] = out[22] = out[23] = 0;
+    out += kFloatsPerInstance;
+  }
+  size_t bytes = staging.size() * sizeof(float);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  if (bytes > instance_capacity) {
+    instance_capacity = std::max(bytes, instance_capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);  // orphan
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
+  const GLsizei stride = kFloatsPerInstance * sizeof(float);
+  for (size_t begin = 0; begin < list.size();) {
+    size_t end = begin + 1;
+    while (end < list.size() && list[end]->mesh == list[begin]->mesh) ++end;
+    GpuMesh* m = list[begin]->mesh;
+    glBindVertexArray(m->vao);
+    size_t base = begin * stride;
+    for (GLuint a = 0; a < 6; ++a)
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+    glDrawElementsInstanced(GL_TRIANGLES, m->index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - begin));
+    ++stats.batches;
+    begin = end;
+  }
+  glBindVertexArray(0);
+}
+
+void Renderer::Impl::DrawCamera(Camera& cam) {
+  Rect rc = cam.rect;
+  float x0 = Clamp01(rc.x), y0 = Clamp01(rc.y), x1 = Clamp01(rc.x + rc.width), y1 = Clamp01(rc.y + rc.height);
+  int vx = static_cast<int>(std::lround(x0 * width)), vy = static_cast<int>(std::lround(y0 * height));
+  int vw = static_cast<int>(std::lround(x1 * width)) - vx, vh = static_cast<int>(std::lround(y1 * height)) - vy;
+  if (vw <= 0 || vh <= 0) return;
+  float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  const Node& cn = *cam.node();
+  Vec3 eye = cn.position();
+  Quat rot = cn.rotation();
+  Mat4 view = Mat4::TRS(eye, rot, Vec3::One()).InverseAffine();
+  Mat4 proj = cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, cam.nearClip, cam.farClip)
+                               : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, cam.nearClip, cam.farClip);
+  Mat4 view_proj = proj * view;
+
+  // ---- Shadow map: a light-space box around the part of the view near the camera ----
+  Vec3 light_dir = light ? light->node()->forward() : Quat::Euler(55, -35, 0) * Vec3::Forward();
+  light_dir = light_dir.Normalized();
+  if (light_dir.SqrLength() == 0) light_dir = {0, -1, 0};
+  static const Light kDefaultSun;  // the lighting of a scene without a Light
+  const Light& sun = light ? *light : kDefaultSun;
+  float strength = Clamp01(sun.shadowStrength);
+  float shadow_distance = std::min(cam.farClip, sun.shadowDistance);
+  Vec3 fwd = rot * Vec3::Forward(), up = rot * Vec3::Up(), right = rot * Vec3::Right();
+  std::vector<Vec3> corners;
+  for (float d : {cam.nearClip, std::max(cam.nearClip, shadow_distance)}) {
+    float hh = cam.orthographic ? cam.orthographicSize : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    float hw = hh * aspect;
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) corners.push_back(eye + fwd * d + right * (hw * sx) + up * (hh * sy));
+  }
+  Vec3 center;
+  for (Vec3 c : corners) center += c / 8.0f;
+  float radius = 0;
+  for (Vec3 c : corners) radius = std::max(radius, Distance(c, center));
+  radius = std::max(radius, 1.0f);
+  Mat4 light_view = Mat4::TRS({}, Quat::LookRotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up()),
+                              Vec3::One())
+                        .InverseAffine();
+  Vec3 lc = light_view.MultiplyPoint(center);
+  float texel = 2 * radius / kShadowMapSize;
+  lc.x = std::floor(lc.x / texel) * texel;  // steady shadows while the camera moves
+  lc.y = std::floor(lc.y / texel) * texel;
+  float zmin = lc.z - radius - 80, zmax = lc.z + radius;
+  Mat4 light_proj;
+  light_proj.m[0] = 1 / radius;
+  light_proj.m[12] = -lc.x / radius;
+  light_proj.m[5] = 1 / radius;
+  light_proj.m[13] = -lc.y / radius;
+  light_proj.m[10] = 2 / (zmax - zmin);
+  light_proj.m[14] = -2 * zmin / (zmax - zmin) - 1;
+  Mat4 light_vp = light_proj * light_view;
+
+  std::vector<const DrawItem*> list;
+  auto light_planes = FrustumPlanes(light_vp);
+  for (const DrawItem& it : items)
+    if (it.cast_shadow && !it.unlit && it.color.a >= 0.5f && SphereVisible(light_planes, it.center, it.radius))
+      list.push_back(&it);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (strength > 0 && !list.empty()) {
+    glUseProgram(depth);
+    SetUniform(depth, "u_view_proj", light_vp);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    DrawBatches(list, true);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+
+  // ---- The camera's view ----
+  glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo());
+  glViewport(vx, vy, vw, vh);
+  glScissor(vx, vy, vw, vh);
+  glEnable(GL_SCISSOR_TEST);
+  Color bg = cam.backgroundColor;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  glUseProgram(lit);
+  SetUniform(lit, "u_view_proj", view_proj);
+  SetUniform(lit, "u_light_view_proj", light_vp);
+  SetUniform(lit, "u_normal_offset", texel * 1.5f);
+  SetUniform(lit, "u_light_dir", -light_dir);
+  SetUniform(lit, "u_eye", eye);
+  SetUniform(lit, "u_view_forward", fwd);
+  SetUniform(lit, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
+  SetUniform(lit, "u_hide_back_faces", 0.0f);
+  SetUniform(lit, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
+  SetUniform(lit, "u_sky", sun.ambientSky);
+  SetUniform(lit, "u_ground", sun.ambientGround);
+  SetUniform(lit, "u_shadow_strength", strength);
+  glUniform2f(glGetUniformLocation(lit, "u_shadow_texel"), 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glUniform1i(glGetUniformLocation(lit, "u_shadow_map"), 1);
+  glActiveTexture(GL_TEXTURE0);
+
+  auto planes = FrustumPlanes(view_proj);
+  list.clear();
+  std::vector<const DrawItem*> blended;
+  for (DrawItem& it : items) {
+    if (!SphereVisible(planes, it.center, it.radius)) continue;
+    ++stats.instances;
+    if (it.color.a < 0.999f) {
+      it.depth = Dot(it.center - eye, fwd);
+      blended.push_back(&it);
+    } else {
+      list.push_back(&it);
+    }
+  }
+  glDisable(GL_BLEND);
+  DrawBatches(list, true);
+  if (!blended.empty()) {
+    std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    SetUniform(lit, "u_hide_back_faces", 1.0f);
+    DrawBatches(blended, false);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+  }
+  // World canvases (gauges, countdowns) in the scene, hidden behind what stands before them.
+  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view_proj, true);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test) {
+  for (const UiSystem::Batch& b : batches)
+    for (Graphic* g : b.graphics) ui->Paint(*g);
+  ui->Flush(view_proj, depth_test);
+}
+
+Bitmap Renderer::ReadPixels() {
+  Impl& r = *impl_;
+  Bitmap img(r.width, r.height);
+  if (img.empty()) return img;
+  std::vector<uint8_t> rows(img.rgba.size());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  const size_t stride = static_cast<size_t>(r.width) * 4;
+  for (int y = 0; y < r.height; ++y)
+    std::copy_n(&rows[static_cast<size_t>(r.height - 1 - y) * stride], stride, &img.rgba[static_cast<size_t>(y) * stride]);
+  return img;
+}
+
+void Renderer::PresentToWindow() {
+  Impl& r = *impl_;
+  if (!r.window || !r.fbo) return;
+  int dw = 0, dh = 0;
+  r.window->DrawableSize(dw, dh);
+  float scale = std::min(static_cast<float>(dw) / r.width, static_cast<float>(dh) / r.height);
+  float pw = r.width * scale, ph = r.height * scale;
+  r.presented = Rect(std::floor((dw - pw) * 0.5f), std::floor((dh - ph) * 0.5f), std::round(pw), std::round(ph));
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, dw, dh);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+  const Rect& p = r.presented;
+  bool same = static_cast<int>(p.width) == r.width && static_cast<int>(p.height) == r.height;
+  glBlitFramebuffer(0, 0, r.width, r.height, static_cast<GLint>(p.x), static_cast<GLint>(p.y),
+                    static_cast<GLint>(p.x + p.width), static_cast<GLint>(p.y + p.height), GL_COLOR_BUFFER_BIT,
+                    same ? GL_NEAREST : GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+ZL_REGISTER(Light) {
+  t.Field("color", &Light::color);
+  t.Field("intensity", &Light::intensity);
+  t.Field("ambientSky", &Light::ambientSky);
+  t.Field("ambientGround", &Light::ambientGround);
+  t.Field("shadowStrength", &Light::shadowStrength);
+  t.Field("shadowDistance", &Light::shadowDistance);
+}
+
+}  // namespace zl

@@ -1,0 +1,71 @@
+#pragma once
+// The renderer: every enabled camera draws the lit meshes of the scene into the frame,
+// then the UI is drawn on top. Runs as an engine system at the end of each frame.
+//
+// The frame is an offscreen framebuffer of the screen's pixel size (Engine::screenWidth x
+// screenHeight): a window shows it with PresentToWindow, a headless run reads it back for
+// screenshots with ReadPixels. Meshes are drawn in batches of one mesh each, with the
+// nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a
+// few draw calls); a generated mesh is uploaded again whenever its version changes.
+//
+// Lighting: one directional light (a Light component; a default sun when the scene has
+// none) with a soft shadow map, and an ambient term blended from sky to ground colour.
+// An unlit renderer shows its flat colour (the hole's dark opening).
+#include <memory>
+
+#include "platform/core/component.h"
+#include "platform/core/engine.h"
+#include "platform/render/bitmap.h"
+#include "platform/core/math.h"
+
+namespace zl {
+
+class GlWindow;
+
+// The sun: shines along its node's forward vector.
+class Light : public Component {
+  ZL_COMPONENT(Light)
+ public:
+  Color color{1.0f, 0.97f, 0.92f, 1};
+  float intensity = 0.55f;
+  Color ambientSky{0.56f, 0.58f, 0.64f, 1};
+  Color ambientGround{0.38f, 0.36f, 0.34f, 1};
+  float shadowStrength = 0.6f;  // 0: no shadows, 1: shadowed parts get only the ambient light
+  float shadowDistance = 60;     // shadows are drawn this far from the camera
+};
+
+struct RenderStats {
+  int cameras = 0;
+  int batches = 0;     // instanced draw calls of the 3D pass (shadow pass included)
+  int instances = 0;   // mesh copies drawn by the cameras
+  int ui_quads = 0;
+};
+
+class Renderer : public EngineSystem {
+ public:
+  // Keeps the window (and so its OpenGL context) alive while it lives. `msaa_samples` 0
+  // turns antialiasing off; by default it is 4 on a graphics card and off on a software
+  // renderer (Mesa's llvmpipe), where it would cost more than half of a 60 Hz frame.
+  static constexpr int kAutoSamples = -1;
+  explicit Renderer(std::shared_ptr<GlWindow> window, int msaa_samples = kAutoSamples);
+  ~Renderer() override;
+
+  void OnFrameEnd() override { Render(); }
+  // Draws the running scene into the frame.
+  void Render();
+  // The last frame, top row first.
+  Bitmap ReadPixels();
+  // Shows the last frame in the window's drawable, scaled to fit with bars around it when
+  // the shapes differ; the caller swaps the window afterwards.
+  void PresentToWindow();
+  // Where the frame sits in the window's drawable after PresentToWindow (pixels, from the
+  // bottom left), to map the mouse onto the screen.
+  Rect presentedRect() const;
+  const RenderStats& stats() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zl

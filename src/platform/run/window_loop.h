@@ -1,0 +1,72 @@
+#pragma once
+// Running the engine in a window, and the renderer and screenshots of a headless run.
+//
+// The window loop: pump SDL's events (the mouse is the finger, F1 asks for the developer
+// menu, the close button ends the run), play one engine frame of the real time that passed, present it, and wait for the
+// next frame at the engine's target frame rate (60 when none is set).
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/engine.h"
+#include "platform/core/math.h"
+
+namespace zl {
+
+class Renderer;
+
+// Writes a PNG of the frame every `every` seconds of game time, starting with the first
+// frame: DIR/shot_0001.png, shot_0002.png, ...
+class ScreenshotTaker {
+ public:
+  // Creates the folder; throws std::runtime_error naming it when it cannot.
+  ScreenshotTaker(std::filesystem::path dir, double every);
+  // After a frame was rendered: writes a shot when one is due. A shot that cannot be
+  // written is logged as an error (once) and the run goes on.
+  void AfterFrame(const Engine& engine, Renderer& renderer);
+  int written() const { return written_; }
+  const std::filesystem::path& dir() const { return dir_; }
+
+ private:
+  std::filesystem::path dir_;
+  double every_;
+  double next_ = 0;
+  int written_ = 0;
+  bool failed_ = false;
+};
+
+struct WindowRunOptions {
+  int width = 540, height = 960;  // the window's size on the desktop
+  // The screen the game sees, in pixels (a phone's shape); the window shows it scaled to
+  // fit. Unset: the screen is the window's drawable, following its resizes.
+  std::optional<std::pair<int, int>> screen;
+  std::optional<Rect> safe_area;  // in screen pixels; default: the whole screen
+  double seconds = -1;            // game time to play; < 0: until the window closes
+  std::optional<std::filesystem::path> screenshots_dir;
+  double screenshot_every = 1;
+  bool use_mouse = true;   // false when a replay or the bot is the finger
+  bool offscreen = false;  // a hidden window without a display (tests)
+  int msaa_samples = -1;  // Renderer::kAutoSamples
+  std::function<void()> on_developer_key;        // F1 went down: the developer menu
+  std::function<void()> after_frame;            // after each frame, before it is shown
+};
+
+// Plays the running engine in a window until it closes or `seconds` pass. Returns the
+// program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
+int RunWindow(Engine& engine, const WindowRunOptions& options);
+
+// Window size for a screen of `width` x `height` pixels that fits on a desktop of
+// `desktop_w` x `desktop_h` (90% of it at most), keeping the shape.
+std::pair<int, int> FitWindowSize(int width, int height, int desktop_w, int desktop_h);
+
+// A renderer drawing offscreen for a headless run (no display needed): opens an offscreen
+// OpenGL context and adds the renderer to the engine. Throws WindowError.
+Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples = -1);
+
+// Parses "WxH" (--screen) and "X,Y,W,H" (--safe-area); false on anything else.
+bool ParseScreenSize(const std::string& text, int& width, int& height);
+bool ParseSafeArea(const std::string& text, Rect& out);
+
+}  // namespace zl

@@ -1,0 +1,128 @@
+#include "platform/scene/assets.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace zl {
+namespace {
+std::filesystem::path& OverrideDir() {
+  static std::filesystem::path dir;
+  return dir;
+}
+
+std::filesystem::path ExeDir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path{} : exe.parent_path();
+}
+}  // namespace
+
+void Assets::SetOverrideDir(std::filesystem::path dir) { OverrideDir() = std::move(dir); }
+
+std::filesystem::path Assets::Resolve(std::string_view relative) {
+  std::vector<std::filesystem::path> dirs;
+  if (!OverrideDir().empty()) dirs.push_back(OverrideDir());
+  if (const char* env = std::getenv("ZL_ASSETS"); env && *env) dirs.emplace_back(env);
+  dirs.emplace_back(ZL_SOURCE_ASSETS);
+  dirs.emplace_back(ZL_BUILD_ASSETS);
+  if (auto exe = ExeDir(); !exe.empty()) dirs.push_back(exe / "assets");
+  for (const auto& d : dirs) {
+    std::error_code ec;
+    auto p = d / std::filesystem::path(std::string(relative));
+    if (std::filesystem::is_regular_file(p, ec)) return p;
+  }
+  return {};
+}
+
+std::optional<std::string> Assets::ReadText(std::string_view relative) {
+  auto p = Resolve(relative);
+  if (p.empty()) return std::nullopt;
+  return ReadFileText(p);
+}
+
+std::filesystem::path Assets::ResolveResource(std::string_view asset_path) {
+  const std::filesystem::path rel{std::string(asset_path)};
+  if (asset_path.empty() || rel.is_absolute()) return {};
+  for (const auto& part : rel) {
+    if (part == "..") return {};
+  }
+  for (const char* ext : {"", ".json", ".txt", ".csv"}) {
+    auto p = Resolve("resources/" + std::string(asset_path) + ext);
+    if (!p.empty()) return p;
+  }
+  return {};
+}
+
+AssetPtr Assets::Load(std::string_view asset_path, std::string* error) {
+  return LoadText(asset_path, error);
+}
+
+TextAssetPtr Assets::LoadText(std::string_view asset_path, std::string* error) {
+  auto fail = [&](std::string why) -> TextAssetPtr {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  auto file = ResolveResource(asset_path);
+  if (file.empty()) return fail("no packaged asset \"" + std::string(asset_path) + "\"");
+  auto text = ReadFileText(file);
+  if (!text) return fail("packaged asset \"" + std::string(asset_path) + "\" cannot be read from " + file.string());
+  return std::make_shared<const TextAsset>(std::string(asset_path), std::move(*text));
+}
+
+std::shared_ptr<AssetLoad> Assets::LoadAsync(std::string_view asset_path) {
+  return std::make_shared<AssetLoad>(std::string(asset_path));
+}
+
+std::shared_ptr<const TextAsset> TextAsset::FromText(std::string text, std::string name) {
+  return std::make_shared<const TextAsset>(std::move(name), std::move(text));
+}
+
+AssetLoad::AssetLoad(std::string path) : path_(std::move(path)) {
+  future_ = std::async(std::launch::async, [p = path_] {
+    std::string error;
+    AssetPtr asset = Assets::Load(p, &error);
+    return std::pair<AssetPtr, std::string>(std::move(asset), std::move(error));
+  });
+}
+
+AssetLoad::~AssetLoad() {
+  if (future_.valid()) future_.wait();
+}
+
+bool AssetLoad::IsDone() const {
+  return finished_ || future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void AssetLoad::Finish() {
+  if (finished_) return;
+  auto [asset, error] = future_.get();
+  asset_ = std::move(asset);
+  error_ = std::move(error);
+  finished_ = true;
+}
+
+AssetPtr AssetLoad::asset() {
+  if (!IsDone()) return nullptr;
+  Finish();
+  return asset_;
+}
+
+const std::string& AssetLoad::error() {
+  static const std::string none;
+  if (!IsDone()) return none;
+  Finish();
+  return error_;
+}
+
+std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+}  // namespace zl

@@ -1,0 +1,61 @@
+#pragma once
+// Scenes and templates as JSON files.
+//
+// A scene file:    {"nodes": [NODE, ...]}
+// A template file (assets/templates/NAME.json): NODE
+// NODE:
+//   {"name": "Hole",                         required
+//    "tag": "FallObject", "active": true,     optional
+//    "position": [x, y, z], "rotation": [pitch, yaw, roll], "scale": [x, y, z],   local
+//    "components": [{"type": "HoleAction", "move_speed_": 6, ...}, ...],   "enabled": false
+//                                            on a component starts it disabled
+//    "children": [NODE, ...],
+//    "template": "Battery"}                  optional: the node is a copy of that template;
+//                                            the other keys override or extend the copy
+// Component fields are read by the types' registrations (core/registry.h). References are node
+// paths: "A/B" below the component's node, "." and ".." as usual, "/Root/A" from the scene's
+// roots (in a template, from the template's root node). Templates by name.
+// Any error stops loading with one SceneDataError naming the file, node path and field.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+
+namespace zl {
+
+class TemplateLibrary {
+ public:
+  // The template assets/templates/NAME.json, loaded on first use.
+  Template Get(const std::string& name);
+  bool Has(const std::string& name);
+
+ private:
+  std::map<std::string, std::unique_ptr<Node>> loaded_;
+  std::vector<std::string> loading_;  // to report templates that contain themselves
+};
+
+template <>
+struct FieldCodec<Template> {
+  static void Read(const Json& j, Template& v, const LoadContext& ctx);
+  static void Copy(const Template& s, Template& d, const CloneContext&) { d = s; }
+};
+
+// Loads a scene file into the running engine (the current scene is not unloaded first).
+// Returns the new roots. Throws SceneDataError.
+std::vector<Node*> LoadSceneFile(const std::filesystem::path& file);
+std::vector<Node*> LoadSceneText(const std::string& text, const std::string& file_label);
+
+// Builds a detached node tree from one NODE object (for templates and tests).
+std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label);
+
+// A detached copy of a node tree, with the registered fields of every component copied.
+std::unique_ptr<Node> CloneTree(const Node& original);
+
+// Parses JSON text, reporting a syntax error with its line and column.
+Json ParseJsonText(const std::string& text, const std::string& file_label);
+
+}  // namespace zl

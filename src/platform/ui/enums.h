@@ -1,0 +1,51 @@
+#pragma once
+// Scene data may write the UI's enumerations by name ("WorldSpace") or by number.
+//
+//   template <> struct zl::FieldCodec<Canvas::RenderMode> : zl::NamedEnumCodec<Canvas::RenderMode> {
+//     static constexpr NamedEnumCodec::Entry names[] = {{"ScreenSpaceOverlay", ...}, ...};
+//   };
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "platform/core/registry.h"
+
+namespace zl {
+
+template <class E>
+struct NamedEnumEntry {
+  const char* name;
+  E value;
+};
+
+// Derived codecs provide `static constexpr NamedEnumEntry<E> names[]`.
+template <class E, class Derived>
+struct NamedEnumCodec {
+  static void Read(const Json& j, E& v, const LoadContext& ctx) {
+    if (j.is_number_integer()) {
+      int64_t n = j.get<int64_t>();
+      for (const auto& e : Derived::names)
+        if (static_cast<int64_t>(e.value) == n) {
+          v = e.value;
+          return;
+        }
+      ctx.Fail("no such value " + std::to_string(n) + ", expected " + Choices());
+    }
+    if (!j.is_string()) ctx.Fail(std::string("expected a name, got ") + JsonTypeName(j));
+    std::string s = j.get<std::string>();
+    for (const auto& e : Derived::names)
+      if (s == e.name) {
+        v = e.value;
+        return;
+      }
+    ctx.Fail("unknown value \"" + s + "\", expected " + Choices());
+  }
+  static void Copy(const E& s, E& d, const CloneContext&) { d = s; }
+  static std::string Choices() {
+    std::string out;
+    for (const auto& e : Derived::names) out += (out.empty() ? "" : ", ") + std::string(e.name);
+    return out;
+  }
+};
+
+}  // namespace zl

@@ -1,0 +1,248 @@
+#include "platform/audio/audio.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "platform/core/log.h"
+
+using namespace zl;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kCh = AudioFormat::kChannels;
+
+// A stereo clip whose left channel counts frames (0.001 per frame) and right is negative.
+AudioClipRef Ramp(int frames) {
+  std::vector<float> s;
+  for (int f = 0; f < frames; ++f) {
+    s.push_back(0.001f * (f + 1));
+    s.push_back(-0.001f * (f + 1));
+  }
+  return AudioClip::FromSamples("ramp", s);
+}
+
+float Left(const std::vector<float>& mix, int frame) { return mix[frame * kCh]; }
+
+TEST(AudioMixer, PlaysAVoiceAtItsGainThenEndsIt) {
+  AudioMixer mixer;
+  auto id = mixer.Start(Ramp(100), 0.5f, false);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Playing);
+  std::vector<float> mix = mixer.Render(60);
+  EXPECT_FLOAT_EQ(Left(mix, 0), 0.0005f);
+  EXPECT_FLOAT_EQ(Left(mix, 59), 0.03f);
+  EXPECT_FLOAT_EQ(mix[59 * kCh + 1], -0.03f);
+  EXPECT_EQ(mixer.Position(id), 60);
+  mix = mixer.Render(60);  // the last 40 frames, then silence
+  EXPECT_FLOAT_EQ(Left(mix, 39), 0.05f);
+  EXPECT_EQ(Left(mix, 40), 0.0f);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+  EXPECT_EQ(mixer.VoiceCount(), 0);
+}
+
+TEST(AudioMixer, AVoiceEndsOnTheBlockThatPlaysItsLastFrame) {
+  AudioMixer mixer;
+  auto id = mixer.Start(Ramp(50), 1, false);
+  mixer.Render(50);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioMixer, VoicesOverlapAndTheSumIsClipped) {
+  AudioMixer mixer;
+  mixer.Start(Ramp(100), 1, false);
+  mixer.Render(10);
+  auto second = mixer.Start(Ramp(100), 1, false);
+  std::vector<float> mix = mixer.Render(10);
+  EXPECT_FLOAT_EQ(Left(mix, 0), 0.011f + 0.001f);
+  EXPECT_EQ(mixer.VoiceCount(), 2);
+
+  AudioMixer loud;
+  loud.Start(AudioClip::FromSamples("loud", {0.8f, -0.8f, 0.8f, -0.8f}), 1, false);
+  loud.Start(AudioClip::FromSamples("loud", {0.8f, -0.8f, 0.8f, -0.8f}), 1, false);
+  mix = loud.Render(2);
+  EXPECT_EQ(mix[0], 1.0f);
+  EXPECT_EQ(mix[1], -1.0f);
+  EXPECT_NE(second, 0u);
+}
+
+TEST(AudioMixer, LoopingVoiceWrapsAround) {
+  AudioMixer mixer;
+  auto id = mixer.Start(Ramp(30), 1, true);
+  std::vector<float> mix = mixer.Render(75);
+  EXPECT_FLOAT_EQ(Left(mix, 29), 0.03f);
+  EXPECT_FLOAT_EQ(Left(mix, 30), 0.001f);
+  EXPECT_FLOAT_EQ(Left(mix, 74), 0.015f);
+  EXPECT_EQ(mixer.Position(id), 15);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Playing);
+  // Turning the loop off lets it run to the end of the clip.
+  mixer.SetLoop(id, false);
+  mix = mixer.Render(30);
+  EXPECT_FLOAT_EQ(Left(mix, 14), 0.03f);
+  EXPECT_EQ(Left(mix, 15), 0.0f);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioMixer, PauseKeepsThePositionAndStopEndsTheVoice) {
+  AudioMixer mixer;
+  auto id = mixer.Start(Ramp(100), 1, false);
+  mixer.Render(20);
+  mixer.SetPaused(id, true);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Paused);
+  std::vector<float> mix = mixer.Render(20);
+  EXPECT_EQ(Left(mix, 0), 0.0f);
+  EXPECT_EQ(mixer.Position(id), 20);
+  mixer.SetPaused(id, false);
+  mixer.SetGain(id, 2);
+  mix = mixer.Render(1);
+  EXPECT_FLOAT_EQ(Left(mix, 0), 0.042f);
+  mixer.Stop(id);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+  EXPECT_EQ(mixer.Position(id), 0);
+  mixer.SetPaused(id, false);  // harmless on an ended voice
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioMixer, TooManyVoicesEndTheOldestOneShots) {
+  AudioMixer mixer;
+  auto music = mixer.Start(Ramp(100), 1, true);
+  std::vector<AudioMixer::VoiceId> shots;
+  for (int i = 0; i < AudioMixer::kMaxVoices + 5; ++i) shots.push_back(mixer.Start(Ramp(100), 1, false));
+  EXPECT_EQ(mixer.VoiceCount(), AudioMixer::kMaxVoices);
+  EXPECT_EQ(mixer.State(music), AudioMixer::VoiceState::Playing);  // a loop is never dropped
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(mixer.State(shots[i]), AudioMixer::VoiceState::Ended) << i;
+  EXPECT_EQ(mixer.State(shots[6]), AudioMixer::VoiceState::Playing);
+  EXPECT_EQ(mixer.State(shots.back()), AudioMixer::VoiceState::Playing);
+}
+
+TEST(AudioMixer, NullOrEmptyClipEndsAtOnce) {
+  AudioMixer mixer;
+  auto a = mixer.Start(nullptr, 1, true);
+  auto b = mixer.Start(AudioClip::FromSamples("empty", {}), 1, true);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(mixer.State(a), AudioMixer::VoiceState::Ended);
+  EXPECT_EQ(mixer.State(b), AudioMixer::VoiceState::Ended);
+  EXPECT_EQ(mixer.Render(4), std::vector<float>(4 * kCh, 0.0f));
+}
+
+struct AudioFiles : testing::Test {
+  fs::path dir = fs::path(testing::TempDir()) / ("zl_audio_" + std::to_string(::getpid()));
+  void SetUp() override { fs::create_directories(dir); }
+  void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_F(AudioFiles, MonoWavIsConvertedToTheMixingFormat) {
+  // Half a second of a 441 Hz sine at 22050 Hz, mono.
+  std::vector<float> mono;
+  for (int i = 0; i < 11025; ++i) mono.push_back(0.5f * std::sin(2 * 3.14159265f * 441 * i / 22050));
+  std::string path = (dir / "tone.wav").string();
+  ASSERT_TRUE(SaveWav16(path, mono, 22050, 1));
+  std::string error;
+  AudioClipRef clip = AudioClip::LoadWav(path, &error);
+  ASSERT_TRUE(clip) << error;
+  EXPECT_EQ(clip->name(), path);
+  EXPECT_NEAR(clip->frames(), 22050, 8);
+  EXPECT_NEAR(clip->length(), 0.5f, 0.001f);
+  const std::vector<float>& s = clip->samples();
+  float peak = 0;
+  for (int f = 1000; f < 20000; ++f) {
+    ASSERT_FLOAT_EQ(s[f * kCh], s[f * kCh + 1]) << f;  // mono on both channels
+    peak = std::max(peak, std::fabs(s[f * kCh]));
+    // Resampled by two: frame f of the clip lies at sample f / 2 of the tone.
+    float want = 0.5f * std::sin(2 * 3.14159265f * 441 * f / 44100.0f);
+    ASSERT_NEAR(s[f * kCh], want, 0.02f) << f;
+  }
+  EXPECT_NEAR(peak, 0.5f, 0.01f);
+}
+
+TEST_F(AudioFiles, BadFilesGiveAMessageNamingThem) {
+  std::string error;
+  std::string missing = (dir / "missing.wav").string();
+  EXPECT_EQ(AudioClip::LoadWav(missing, &error), nullptr);
+  EXPECT_NE(error.find(missing), std::string::npos) << error;
+
+  std::string damaged = (dir / "damaged.wav").string();
+  std::ofstream(damaged, std::ios::binary) << "RIFF\x10\0\0\0WAVEnot a real wave file";
+  error.clear();
+  EXPECT_EQ(AudioClip::LoadWav(damaged, &error), nullptr);
+  EXPECT_NE(error.find(damaged), std::string::npos) << error;
+
+  std::string unwritable = (dir / "no_such_dir" / "x.wav").string();
+  error.clear();
+  EXPECT_FALSE(SaveWav16(unwritable, {0.1f}, 22050, 1, &error));
+  EXPECT_NE(error.find(unwritable), std::string::npos) << error;
+}
+
+TEST_F(AudioFiles, SavedSamplesAreClippedAndQuantised) {
+  std::string path = (dir / "clip.wav").string();
+  ASSERT_TRUE(SaveWav16(path, {2.0f, -2.0f, 0.5f, 0.0f}, 44100, 2));
+  AudioClipRef clip = AudioClip::LoadWav(path);
+  ASSERT_TRUE(clip);
+  ASSERT_EQ(clip->frames(), 2);
+  EXPECT_NEAR(clip->samples()[0], 1.0f, 1e-4);
+  EXPECT_NEAR(clip->samples()[1], -1.0f, 1e-4);
+  EXPECT_NEAR(clip->samples()[2], 0.5f, 1e-4);
+  EXPECT_EQ(clip->samples()[3], 0.0f);
+}
+
+// Collects what the device renders until enough frames have passed.
+struct TapRecorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<float> samples;
+  void Add(const float* s, int frames) {
+    std::lock_guard lock(mutex);
+    samples.insert(samples.end(), s, s + frames * kCh);
+    changed.notify_all();
+  }
+  // Waits (bounded, so that a broken device fails instead of hanging) for `frames` frames.
+  bool WaitFor(size_t frames) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(20),
+                            [&] { return samples.size() >= frames * kCh; });
+  }
+};
+
+TEST(AudioDevice, PlaysTheMixerThroughTheDevice) {
+  AudioMixer mixer;
+  AudioDevice device(mixer);
+  ASSERT_TRUE(device.IsOpen());
+  EXPECT_FALSE(device.driver().empty());
+  TapRecorder tap;
+  device.SetTap([&](const float* s, int frames) { tap.Add(s, frames); });
+  auto id = mixer.Start(Ramp(500), 1, false);
+  ASSERT_TRUE(tap.WaitFor(4096));
+  device.SetTap(nullptr);
+  // The ramp sounds somewhere in what the device played, and the voice has ended.
+  float peak = 0;
+  for (size_t i = 0; i < tap.samples.size(); i += kCh) peak = std::max(peak, tap.samples[i]);
+  EXPECT_FLOAT_EQ(peak, 0.5f);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioDevice, FallsBackToTheDummyDriver) {
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no_such_sound_card", 1);
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);  // an earlier fallback in this process chose the dummy
+  LogCapture log;
+  {
+    AudioMixer mixer;
+    AudioDevice device(mixer);
+    EXPECT_TRUE(device.IsOpen());
+    EXPECT_EQ(device.driver(), "dummy");
+  }
+  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  ASSERT_EQ(log.Texts(LogLevel::Info).size(), 1u);
+  EXPECT_NE(log.Texts(LogLevel::Info)[0].find("dummy"), std::string::npos);
+  EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/engine.h"
+#include "platform/core/registry.h"
+#include "platform/core/log.h"
+
+using namespace zl;
+
+namespace {
+std::vector<std::string>* g_events = nullptr;
+
+class TestRecorder : public Component {
+  ZL_COMPONENT(TestRecorder)
+ public:
+  std::string label = "r";
+  void Note(const char* what) {
+    if (g_events) g_events->push_back(label + ":" + what);
+  }
+  void OnCreate() override { Note("create"); }
+  void OnEnable() override { Note("enable"); }
+  void OnStart() override { Note("start"); }
+  void OnPhysicsStep() override { ++steps; }
+  void OnUpdate() override { ++updates; }
+  void OnLateUpdate() override { ++late_updates; }
+  void OnDisable() override { Note("disable"); }
+  void OnDestroy() override { Note("destroy"); }
+  int steps = 0, updates = 0, late_updates = 0;
+};
+ZL_REGISTER(TestRecorder) { t.Field("label", &TestRecorder::label); }
+
+// Hides its own node the first time it is enabled, as a fade panel does.
+class TestSelfHider : public Component {
+  ZL_COMPONENT(TestSelfHider)
+ public:
+  void OnEnable() override {
+    ++enables;
+    if (enables == 1) node()->SetActive(false);
+  }
+  int enables = 0;
+};
+ZL_REGISTER(TestSelfHider) {}
+
+struct LifecycleTest : ::testing::Test {
+  std::vector<std::string> events;
+  Engine engine;
+  void SetUp() override { g_events = &events; }
+  void TearDown() override { g_events = nullptr; }
+};
+}  // namespace
+
+TEST_F(LifecycleTest, HooksRunInOrderAndStartWaitsForTheFrame) {
+  Node* n = Node::Create("A");
+  auto* r = n->AddComponent<TestRecorder>();
+  EXPECT_EQ(events, (std::vector<std::string>{"r:create", "r:enable"}));
+  engine.Frame(0.02f);
+  EXPECT_EQ(events.back(), "r:start");
+  EXPECT_EQ(r->steps, 1);
+  EXPECT_EQ(r->updates, 1);
+  EXPECT_EQ(r->late_updates, 1);
+}
+
+TEST_F(LifecycleTest, InactiveNodeDefersCreationUntilActivated) {
+  Node* parent = Node::Create("P");
+  parent->SetActive(false);
+  Node* child = Node::Create("C", parent);
+  child->AddComponent<TestRecorder>();
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(child->activeInHierarchy());
+  EXPECT_TRUE(child->activeSelf());
+  parent->SetActive(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"r:create", "r:enable"}));
+  parent->SetActive(false);
+  EXPECT_EQ(events.back(), "r:disable");
+  parent->SetActive(true);
+  EXPECT_EQ(events.back(), "r:enable");  // created once only
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:create"), 1);
+}
+
+TEST_F(LifecycleTest, DisabledComponentGetsNoUpdates) {
+  Node* n = Node::Create("A");
+  auto* r = n->AddComponent<TestRecorder>();
+  r->SetEnabled(false);
+  engine.Frame(0.02f);
+  EXPECT_EQ(r->updates, 0);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "r:start"), 0);
+  r->SetEnabled(true);
+  engine.Frame(0.02f);
+  EXPECT_EQ(r->updates, 1);
+}
+
+TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameAndReferencesTurnNull) {
+  Node* n = Node::Create("A");
+  Node* c = Node::Create("B", n);
+  Ref<TestRecorder> ref = c->AddComponent<TestRecorder>();
+  Ref<Node> node_ref = n;
+  engine.Frame(0.02f);
+  Destroy(n);
+  EXPECT_TRUE(ref);  // still there until the frame ends
+  engine.Frame(0.02f);
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(node_ref);
+  EXPECT_EQ(events[events.size() - 2], "r:disable");
+  EXPECT_EQ(events.back(), "r:destroy");
+  EXPECT_TRUE(engine.roots().empty());
+}
+
+TEST_F(LifecycleTest, DelayedDestroyCountsGameTime) {
+  Ref<Node> n = Node::Create("Coin");
+  Destroy(n.get(), 0.5f);
+  engine.RunFor(0.45);
+  EXPECT_TRUE(n);
+  engine.RunFor(0.1);
+  EXPECT_FALSE(n);
+}
+
+TEST_F(LifecycleTest, ANodeHidingItselfWhileBeingShownStaysHidden) {
+  Node* p = Node::Create("P");
+  p->SetActive(false);
+  Node* panel = Node::Create("Panel", p);
+  auto* h = panel->AddComponent<TestSelfHider>();
+  Node* inner = Node::Create("Inner", panel);
+  inner->AddComponent<TestRecorder>();
+  p->SetActive(true);
+  EXPECT_FALSE(panel->activeSelf());
+  EXPECT_FALSE(inner->activeInHierarchy());
+  EXPECT_TRUE(events.empty());  // the child never became active
+  panel->SetActive(true);
+  EXPECT_EQ(h->enables, 2);
+  EXPECT_TRUE(inner->activeInHierarchy());
+}
+
+TEST_F(LifecycleTest, FixedStepRunsFiftyTimesPerSecondOfGameTime) {
+  Node* n = Node::Create("A");
+  auto* r = n->AddComponent<TestRecorder>();
+  engine.RunFor(1.0);
+  EXPECT_EQ(r->steps, 50);
+  EXPECT_EQ(engine.physicsStepCount(), 50);
+  engine.SetTimeScale(0.5f);
+  for (int i = 0; i < 60; ++i) engine.Frame(1.0f / 60);  // one real second at half speed
+  EXPECT_EQ(r->steps, 75);
+}
+
+TEST_F(LifecycleTest, FindsChildrenByPathAndActiveNodesByName) {
+  Node* root = Node::Create("Camera");
+  Node* center = Node::Create("Center", root);
+  Node* rot = Node::Create("Rot", center);
+  Node* zoom = Node::Create("Zoom", rot);
+  EXPECT_EQ(root->Find("Center/Rot/Zoom"), zoom);
+  EXPECT_EQ(root->Find("Center/Nope"), nullptr);
+  EXPECT_EQ(root->childCount(), 1);
+  EXPECT_EQ(root->GetChild(0), center);
+  EXPECT_EQ(root->GetChild(1), nullptr);
+  EXPECT_EQ(FindActiveNode("Zoom"), zoom);
+  center->SetActive(false);
+  EXPECT_EQ(FindActiveNode("Zoom"), nullptr);
+  EXPECT_EQ(root->Find("Center/Rot/Zoom"), zoom);  // paths find hidden nodes too
+  EXPECT_EQ(FindActiveNode("zoom"), nullptr);
+}
+
+TEST_F(LifecycleTest, WorldTransformsFollowTheParentChain) {
+  Node* a = Node::Create("A");
+  a->SetLocalPosition({1, 0, 0});
+  a->SetLocalEulerAngles({0, 90, 0});
+  a->SetLocalScale({2, 2, 2});
+  Node* b = Node::Create("B", a);
+  b->SetLocalPosition({0, 0, 1});
+  Vec3 p = b->position();
+  EXPECT_NEAR(p.x, 3, 1e-5);
+  EXPECT_NEAR(p.z, 0, 1e-5);
+  b->SetPosition({0, 5, 0});
+  EXPECT_NEAR(b->position().y, 5, 1e-5);
+  EXPECT_NEAR(b->localPosition().y, 2.5f, 1e-5);
+  a->SetLocalPosition({0, 0, 0});  // moving the parent moves the child
+  EXPECT_NEAR(b->position().x, -1, 1e-4);
+  b->SetParent(nullptr);
+  EXPECT_NEAR(b->position().x, -1, 1e-4);
+  EXPECT_NEAR(b->position().y, 5, 1e-4);
+  b->LookAt(b->position() + Vec3{0, 0, -3});
+  EXPECT_NEAR(b->forward().z, -1, 1e-5);
+}
+
+TEST_F(LifecycleTest, RunningForGameTimeWhileTimeStandsStillReturnsAtOnce) {
+  zl::LogCapture log;
+  engine.SetTimeScale(0);
+  engine.RunFor(1);
+  EXPECT_EQ(engine.frameCount(), 0);
+  EXPECT_TRUE(log.Contains("time scale"));
+}
+
+TEST(EngineLifetime, AnEngineEndsCleanlyWhileANewerOneRuns) {
+  auto older = std::make_unique<zl::Engine>();
+  std::vector<std::string> events;
+  g_events = &events;
+  zl::Node::Create("Old")->AddComponent<TestRecorder>()->label = "old";
+  {
+    zl::Engine newer;
+    zl::Node::Create("New");
+    older.reset();  // must not touch the newer engine's world
+    EXPECT_EQ(&zl::Engine::Current(), &newer);
+    ASSERT_EQ(newer.roots().size(), 1u);
+  }
+  g_events = nullptr;
+  EXPECT_EQ(events.back(), "old:destroy");
+  EXPECT_EQ(zl::Engine::CurrentOrNull(), nullptr);
+}

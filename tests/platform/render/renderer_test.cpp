@@ -1,0 +1,232 @@
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <filesystem>
+
+#include "platform/core/log.h"
+#include "platform/scene/mesh.h"
+#include "platform/window/window.h"
+#include "support/gl_window.h"
+
+using namespace zl;
+
+namespace {
+
+struct RenderTest : ::testing::Test {
+  Engine engine;
+  Renderer* renderer = nullptr;
+  void SetUp() override {
+    engine.SetScreen(80, 120);
+    renderer = &engine.AddSystem<Renderer>(testing_support::SharedGlWindow(), 0);
+  }
+  Camera* AddCamera(Vec3 position, Vec3 euler, Color background = {0.2f, 0.4f, 0.8f}) {
+    Node* n = Node::Create("Camera");
+    n->SetPosition(position);
+    n->SetEulerAngles(euler);
+    auto* c = n->AddComponent<Camera>();
+    c->backgroundColor = background;
+    return c;
+  }
+  MeshRenderer* AddMesh(const char* primitive, Vec3 position, Vec3 scale, Color color, bool unlit = false,
+                        Node* parent = nullptr) {
+    Node* n = Node::Create(primitive, parent);
+    n->SetPosition(position);
+    n->SetLocalScale(scale);
+    n->AddComponent<MeshFilter>()->mesh = Mesh::Primitive(primitive);
+    auto* r = n->AddComponent<MeshRenderer>();
+    r->color = color;
+    r->unlit = unlit;
+    return r;
+  }
+  Bitmap Draw() {
+    engine.Frame(1.0f / 60);
+    return renderer->ReadPixels();
+  }
+};
+
+void ExpectNear(Color got, Color want, float tolerance, const char* what) {
+  EXPECT_NEAR(got.r, want.r, tolerance) << what;
+  EXPECT_NEAR(got.g, want.g, tolerance) << what;
+  EXPECT_NEAR(got.b, want.b, tolerance) << what;
+}
+
+TEST_F(RenderTest, CameraClearsToItsBackgroundAndSeesAlongItsForward) {
+  AddCamera({0, 0, 0}, {0, 0, 0});
+  AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);     // straight ahead
+  AddMesh("box", {2, 0, 8}, {1, 1, 1}, Color::Green(), true);    // ahead, to the right
+  AddMesh("box", {0, 0, -5}, {9, 9, 1}, Color::White(), true);   // behind: never seen
+  Bitmap img = Draw();
+  ASSERT_EQ(img.width, 80);
+  ASSERT_EQ(img.height, 120);
+  ExpectNear(img.At(40, 60), Color::Red(), 0.01f, "centre");
+  ExpectNear(img.At(2, 2), Color{0.2f, 0.4f, 0.8f}, 0.01f, "corner");
+  // +x is to the right on screen, and a box further away is smaller.
+  Color right = img.At(40 + static_cast<int>(2.0f / 8 * 60 / std::tan(30 * kDeg2Rad)), 60);
+  ExpectNear(right, Color::Green(), 0.01f, "right of centre");
+}
+
+TEST_F(RenderTest, LightingShadesFacesAndUnlitKeepsItsColour) {
+  AddCamera({0, 4, -4}, {45, 0, 0});
+  AddMesh("box", {-1.2f, 0, 0}, {2, 2, 2}, Color::White());
+  AddMesh("box", {1.2f, 0, 0}, {2, 2, 2}, Color::White(), true);
+  Bitmap img = Draw();
+  // The lit box's top (facing the sun) is brighter than its front face, and no face is
+  // as bright as the unlit one.
+  Color top = img.Average(Rect(16, 64, 8, 6)), front = img.Average(Rect(16, 38, 8, 6));
+  EXPECT_GT(top.r, front.r + 0.05f);
+  EXPECT_GT(top.r, 0.5f);
+  ExpectNear(img.At(60, 50), Color::White(), 0.01f, "unlit box");
+}
+
+TEST_F(RenderTest, HoleDiscLooksLikeADarkOpeningInTheFloor) {
+  AddCamera({0, 10, 0}, {90, 0, 0});
+  AddMesh("plane", {0, 0, 0}, {20, 1, 20}, {0.5f, 0.8f, 0.5f});
+  AddMesh("disc", {0, 0.01f, 0}, {4, 1, 4}, Color::Black(), true);
+  Bitmap img = Draw();
+  ExpectNear(img.At(40, 60), Color::Black(), 0.01f, "inside the hole");
+  Color floor = img.At(40, 110);
+  EXPECT_GT(floor.g, 0.4f);
+  EXPECT_GT(floor.g, floor.r);
+}
+
+TEST_F(RenderTest, ViewportRectanglesAndDepthOrder) {
+  Camera* left = AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0});
+  left->rect = Rect(0, 0, 0.5f, 1);
+  Camera* right = AddCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1});
+  right->rect = Rect(0.5f, 0, 0.5f, 1);
+  Camera* top = AddCamera({0, 0, 0}, {0, 0, 0}, {0, 1, 0});
+  top->rect = Rect(0, 0.75f, 1, 0.25f);
+  top->depth = 5;
+  right->depth = 1;
+  // Drawn last despite coming first in the scene: a higher depth.
+  Bitmap img = Draw();
+  ExpectNear(img.At(10, 10), Color::Red(), 0.01f, "left");
+  ExpectNear(img.At(70, 10), Color(0, 0, 1), 0.01f, "right");
+  ExpectNear(img.At(10, 110), Color::Green(), 0.01f, "top band over the left");
+  ExpectNear(img.At(70, 110), Color::Green(), 0.01f, "top band over the right");
+  EXPECT_EQ(renderer->stats().cameras, 3);
+}
+
+TEST_F(RenderTest, DisabledCameraAndInactiveNodesDrawNothing) {
+  Camera* off = AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0});
+  off->depth = 10;
+  off->SetEnabled(false);
+  AddCamera({0, 0, 0}, {0, 0, 0}, {0, 0, 1});
+  MeshRenderer* hidden = AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::White(), true);
+  hidden->node()->SetActive(false);
+  MeshRenderer* disabled = AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::White(), true);
+  disabled->SetEnabled(false);
+  Bitmap img = Draw();
+  ExpectNear(img.At(40, 60), Color(0, 0, 1), 0.01f, "nothing in front");
+}
+
+TEST_F(RenderTest, OrthographicSizeIsHalfTheVisibleHeight) {
+  Camera* cam = AddCamera({0, 0, -10}, {0, 0, 0}, Color::Black());
+  cam->orthographic = true;
+  cam->orthographicSize = 4;  // 8 units over 120 pixels
+  AddMesh("box", {0, 0, 0}, {4, 4, 1}, Color::White(), true);  // half the height: 60 pixels
+  Bitmap img = Draw();
+  int rows = 0;
+  for (int y = 0; y < img.height; ++y) rows += img.At(40, y).r > 0.5f;
+  EXPECT_NEAR(rows, 60, 1);
+  int cols = 0;
+  for (int x = 0; x < img.width; ++x) cols += img.At(x, 60).r > 0.5f;
+  EXPECT_NEAR(cols, 60, 1);  // same scale across: square pixels
+}
+
+TEST_F(RenderTest, ManyCopiesOfOneMeshAreDrawnInAFewBatches) {
+  AddCamera({0, 60, 0}, {90, 0, 0}, Color::Black());
+  Node* field = Node::Create("Field");
+  for (int x = -25; x < 25; ++x)
+    for (int z = -40; z < 40; ++z) AddMesh("box", {x * 0.8f, 0, z * 0.8f}, {0.7f, 0.3f, 0.7f}, Color::Green(), false, field);
+  AddMesh("box", {0, 0, 200}, {1, 1, 1}, Color::Green(), false, field);  // out of sight: culled
+  Bitmap img = Draw();
+  EXPECT_EQ(renderer->stats().instances, 4000);
+  EXPECT_LE(renderer->stats().batches, 2);  // shadow pass and colour pass
+  int green = 0, samples = 0;
+  for (int y = 30; y < 90; y += 3)
+    for (int x = 20; x < 60; x += 3, ++samples) green += img.At(x, y).g > 0.3f;
+  EXPECT_GT(green, samples / 2);
+}
+
+TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
+  AddCamera({0, 0, -5}, {0, 0, 0}, Color::Black());
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "strip";
+  mesh->vertices = {{-1, -1, 0}, {-1, 1, 0}, {0, 1, 0}, {0, -1, 0}};
+  mesh->indices = {0, 1, 2, 0, 2, 3};
+  Node* n = Node::Create("Strip");
+  n->AddComponent<MeshFilter>()->mesh = mesh;
+  n->AddComponent<MeshRenderer>()->unlit = true;
+  Bitmap before = Draw();
+  EXPECT_GT(before.At(30, 60).r, 0.9f);
+  EXPECT_LT(before.At(50, 60).r, 0.1f);
+  for (Vec3& v : mesh->vertices) v.x += 1;  // now right of centre
+  ++mesh->version;
+  Bitmap after = Draw();
+  EXPECT_LT(after.At(30, 60).r, 0.1f);
+  EXPECT_GT(after.At(50, 60).r, 0.9f);
+}
+
+TEST_F(RenderTest, MeshWithIndicesPastItsVerticesIsReportedNotDrawnFromGarbage) {
+  LogCapture log;
+  AddCamera({0, 0, -5}, {0, 0, 0}, Color::Black());
+  auto mesh = std::make_shared<Mesh>();
+  mesh->name = "broken";
+  mesh->vertices = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
+  mesh->indices = {0, 1, 2, 0, 2, 99};
+  Node* n = Node::Create("Broken");
+  n->AddComponent<MeshFilter>()->mesh = mesh;
+  n->AddComponent<MeshRenderer>()->unlit = true;
+  Bitmap img = Draw();
+  EXPECT_TRUE(log.Contains("mesh \"broken\""));
+  EXPECT_GT(img.At(30, 70).r, 0.9f);  // the good triangle is still there
+}
+
+TEST_F(RenderTest, HalfTransparentColourBlendsWithWhatIsBehind) {
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::White());
+  AddMesh("box", {0, 0, 5}, {2, 2, 1}, {1, 0, 0, 0.5f}, true);
+  Bitmap img = Draw();
+  ExpectNear(img.At(40, 60), Color{1, 0.5f, 0.5f}, 0.02f, "pink");
+}
+
+TEST_F(RenderTest, ShadowFallsOnTheFloorAwayFromTheSun) {
+  AddCamera({0, 12, 0}, {90, 0, 0}, Color::Black());  // looking down, +z up the screen
+  Node* sun = Node::Create("Sun");
+  sun->SetEulerAngles({45, 0, 0});  // shines down and toward +z
+  sun->AddComponent<Light>()->shadowStrength = 1;
+  AddMesh("plane", {0, 0, 0}, {30, 1, 30}, Color::White());
+  AddMesh("box", {0, 2, 0}, {2, 0.2f, 2}, {1, 0, 0});  // a table top, its shadow 2 units further on z
+  Bitmap img = Draw();
+  float px_per_unit = 120 / (2 * 12 * std::tan(30 * kDeg2Rad));
+  int shadow_y = 60 + static_cast<int>(2.3f * px_per_unit);
+  Color shadowed = img.Average(Rect(37, shadow_y - 2, 6, 4));
+  Color lit = img.Average(Rect(5, shadow_y - 2, 6, 4));
+  EXPECT_LT(shadowed.g, lit.g - 0.15f) << "shadow " << shadowed.g << " lit " << lit.g;
+  Color before = img.Average(Rect(37, 60 - static_cast<int>(2.3f * px_per_unit) - 2, 6, 4));
+  EXPECT_NEAR(before.g, lit.g, 0.05f);  // no shadow on the sun's side
+}
+
+TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
+  AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0.5f, 0});
+  Bitmap img = Draw();
+  auto file = std::filesystem::temp_directory_path() / "zl_render_test_shot.png";
+  std::string error;
+  ASSERT_TRUE(WritePng(img, file, &error)) << error;
+  int w = 0, h = 0, channels = 0;
+  unsigned char* data = stbi_load(file.string().c_str(), &w, &h, &channels, 4);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(w, 80);
+  EXPECT_EQ(h, 120);
+  EXPECT_EQ(data[0], 255);
+  EXPECT_NEAR(data[1], 128, 1);
+  stbi_image_free(data);
+  std::filesystem::remove(file);
+  EXPECT_FALSE(WritePng(Bitmap(), file, &error));
+  EXPECT_FALSE(WritePng(img, "/nonexistent-dir/x.png", &error));
+  EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "platform/scene/loader.h"
+
+using namespace zl;
+
+namespace {
+class TestTarget : public Component {
+  ZL_COMPONENT(TestTarget)
+ public:
+  int32_t count = 0;
+  float speed = 1;
+  std::string label;
+  Vec3 offset;
+  Ref<Node> partner;
+  Ref<TestTarget> peer;
+  std::vector<int32_t> list;
+  int32_t runtime_only = 0;  // not registered: a copy does not carry it
+};
+ZL_REGISTER(TestTarget) {
+  t.Field("count", &TestTarget::count);
+  t.Field("speed", &TestTarget::speed);
+  t.Field("label", &TestTarget::label);
+  t.Field("offset", &TestTarget::offset);
+  t.Field("partner", &TestTarget::partner);
+  t.Field("peer", &TestTarget::peer);
+  t.Field("list", &TestTarget::list);
+}
+
+const char* kScene = R"({"nodes": [
+  {"name": "Root", "children": [
+    {"name": "A", "tag": "FallObject", "position": [1, 2, 3],
+     "components": [{"type": "TestTarget", "count": 7, "speed": 2.5, "label": "x", "offset": [0, 1, 0],
+                     "partner": "../B", "peer": "/Other", "list": [1, 2, 3]}]},
+    {"name": "B", "active": false}
+  ]},
+  {"name": "Other", "components": [{"type": "TestTarget"}]}
+]})";
+}  // namespace
+
+TEST(SceneData, ReadsNodesFieldsAndReferences) {
+  Engine engine;
+  auto roots = LoadSceneText(kScene, "test.json");
+  ASSERT_EQ(roots.size(), 2u);
+  Node* a = roots[0]->Find("A");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->tag(), "FallObject");
+  EXPECT_EQ(a->localPosition(), (Vec3{1, 2, 3}));
+  auto* t = a->GetComponent<TestTarget>();
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->count, 7);
+  EXPECT_FLOAT_EQ(t->speed, 2.5f);
+  EXPECT_EQ(t->label, "x");
+  EXPECT_EQ(t->offset, (Vec3{0, 1, 0}));
+  EXPECT_EQ(t->partner.get(), roots[0]->Find("B"));
+  EXPECT_EQ(t->peer.get(), roots[1]->GetComponent<TestTarget>());
+  EXPECT_EQ(t->list, (std::vector<int32_t>{1, 2, 3}));
+  EXPECT_FALSE(roots[0]->Find("B")->activeSelf());
+}
+
+TEST(SceneData, CopyCarriesEditorValuesAndPointsInsideTheCopy) {
+  Engine engine;
+  auto roots = LoadSceneText(kScene, "test.json");
+  Node* a = roots[0]->Find("A");
+  a->GetComponent<TestTarget>()->runtime_only = 9;
+  // Copy the whole root: A's partner (B) is inside the copy, its peer (Other) is not.
+  Node* copy = Instantiate(roots[0], roots[1]);
+  auto* t = copy->Find("A")->GetComponent<TestTarget>();
+  EXPECT_EQ(t->count, 7);
+  EXPECT_EQ(t->runtime_only, 0);
+  EXPECT_EQ(t->partner.get(), copy->Find("B"));
+  EXPECT_EQ(t->peer.get(), roots[1]->GetComponent<TestTarget>());
+  EXPECT_TRUE(copy->activeInHierarchy());
+  EXPECT_EQ(copy->parent(), roots[1]);
+}
+
+struct BadScene {
+  const char* text;
+  std::vector<std::string> fragments;  // every one must be in the message
+};
+
+void PrintTo(const BadScene& b, std::ostream* os) { *os << b.text; }
+
+class SceneDataErrors : public ::testing::TestWithParam<BadScene> {};
+
+TEST_P(SceneDataErrors, StopWithOneMessageNamingFileNodeAndField) {
+  Engine engine;
+  try {
+    LoadSceneText(GetParam().text, "bad.json");
+    FAIL() << "loading should have failed";
+  } catch (const SceneDataError& e) {
+    std::string msg = e.what();
+    EXPECT_EQ(msg.find('\n'), std::string::npos) << msg;
+    for (const auto& f : GetParam().fragments) EXPECT_NE(msg.find(f), std::string::npos) << msg << " lacks " << f;
+  }
+  EXPECT_TRUE(engine.roots().empty());  // nothing half-built is left in the scene
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SceneDataErrors,
+    ::testing::Values(
+        BadScene{"{\"nodes\": [\n  {\"name\": \"A\",, }\n]}", {"bad.json:2:", "malformed JSON"}},
+        BadScene{R"({"nodes": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Nope"}]}]}]})",
+                 {"bad.json", "\"A/B\"", "unknown component type \"Nope\""}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "count": "seven"}]}]})",
+                 {"\"A\"", "\"TestTarget\"", "\"count\"", "expected an integer"}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "partner": "Missing/Child"}]}]})",
+                 {"\"A\"", "\"partner\"", "missing node \"Missing/Child\""}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "cuont": 1}]}]})",
+                 {"\"cuont\"", "unknown field"}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "peer": "."}]}, {"name": "C", "components": [{"type": "TestTarget", "partner": "/Nowhere"}]}]})",
+                 {"\"C\"", "\"partner\"", "/Nowhere"}},
+        BadScene{R"({"nodes": [{"template": "NoSuchTemplate"}]})", {"unknown template \"NoSuchTemplate\""}},
+        BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}}));
+
+TEST(SceneData, MissingFileIsReportedByName) {
+  Engine engine;
+  try {
+    LoadSceneFile("/nonexistent/scene.json");
+    FAIL();
+  } catch (const SceneDataError& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/scene.json"), std::string::npos);
+  }
+}
