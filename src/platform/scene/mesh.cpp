@@ -1,11 +1,18 @@
 #include "platform/scene/mesh.h"
 
 #include <cmath>
+#include <map>
 
 #include "platform/core/engine.h"
 
 namespace zl {
 namespace {
+
+// Meshes the game adds under a name of its own, next to the built-in primitives.
+std::map<std::string, std::shared_ptr<const Mesh>>& NamedMeshes() {
+  static std::map<std::string, std::shared_ptr<const Mesh>> meshes;
+  return meshes;
+}
 
 void AddQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
   auto base = static_cast<uint32_t>(m.vertices.size());
@@ -89,48 +96,6 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
   return m;
 }
 
-// One flat-shaded face of a blade, from base corner p0 to base corner p1 and up to the tip.
-void AddBladeFace(Mesh& m, Vec3 p0, Vec3 p1, Vec3 tip) {
-  Vec3 n = Cross(tip - p0, p1 - p0).Normalized();
-  auto base = static_cast<uint32_t>(m.vertices.size());
-  m.vertices.insert(m.vertices.end(), {p0, p1, tip});
-  m.normals.insert(m.normals.end(), {n, n, n});
-  m.uv.insert(m.uv.end(), {{0, 0}, {1, 0}, {0.5f, 1}});
-  m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
-}
-
-// A blade standing at (x, z) on y = -0.5: a three-sided pyramid of base radius `r` and
-// height `h`, its tip leaning `lean` units toward `yaw` (radians).
-void AddBlade(Mesh& m, float x, float z, float r, float h, float yaw, float lean) {
-  const Vec3 tip{x + std::cos(yaw) * lean, -0.5f + h, z + std::sin(yaw) * lean};
-  for (int i = 0; i < 3; ++i) {
-    float a0 = yaw + 2 * kPi * i / 3, a1 = yaw + 2 * kPi * (i + 1) / 3;
-    AddBladeFace(m, {x + r * std::cos(a0), -0.5f, z + r * std::sin(a0)}, {x + r * std::cos(a1), -0.5f, z + r * std::sin(a1)},
-                 tip);
-  }
-}
-
-// A grass blade: a three-sided pyramid, its base a triangle on y = -0.5 inside the circle of
-// radius 0.5, its tip at y = 0.5. Flat-shaded faces, no base (it stands on the ground).
-std::shared_ptr<Mesh> MakeBlade() {
-  auto m = std::make_shared<Mesh>();
-  AddBlade(*m, 0, 0, 0.5f, 1, 0, 0);
-  return m;
-}
-
-// A tuft of grass: five blades of different heights leaning outward, in one mesh so that a
-// lawn of tufts is one copy per tuft. Inside the unit cube, standing on y = -0.5.
-std::shared_ptr<Mesh> MakeTuft() {
-  auto m = std::make_shared<Mesh>();
-  AddBlade(*m, 0, 0, 0.12f, 1, 0.3f, 0.05f);
-  for (int i = 0; i < 4; ++i) {
-    float yaw = 0.6f + i * (kPi / 2);
-    float d = 0.2f;
-    AddBlade(*m, std::cos(yaw) * d, std::sin(yaw) * d, 0.1f, 0.62f + 0.1f * (i % 2), yaw, 0.16f);
-  }
-  return m;
-}
-
 }  // namespace
 
 std::shared_ptr<const Mesh> Mesh::Primitive(const std::string& name) {
@@ -140,18 +105,17 @@ std::shared_ptr<const Mesh> Mesh::Primitive(const std::string& name) {
   static const auto cone = MakeRevolved(0.5f, -0.5f, 0.0f, 0.5f, true, false, 24);
   static const auto disc = MakeRevolved(0.5f, 0.0f, 0.5f, 0.0f, false, true, 32);
   static const auto sphere = MakeSphere(12, 18);
-  static const auto blade = MakeBlade();
-  static const auto tuft = MakeTuft();
   if (name == "box") return box;
   if (name == "plane") return plane;
   if (name == "cylinder") return cylinder;
   if (name == "cone") return cone;
   if (name == "disc") return disc;
   if (name == "sphere") return sphere;
-  if (name == "blade") return blade;
-  if (name == "tuft") return tuft;
-  return nullptr;
+  auto named = NamedMeshes().find(name);
+  return named == NamedMeshes().end() ? nullptr : named->second;
 }
+
+void Mesh::Register(const std::string& name, std::shared_ptr<const Mesh> mesh) { NamedMeshes()[name] = std::move(mesh); }
 
 void Mesh::ComputeBounds(Vec3& mn, Vec3& mx) const {
   if (vertices.empty()) {
@@ -172,7 +136,7 @@ void FieldCodec<MeshPtr>::Read(const Json& j, MeshPtr& v, const LoadContext& ctx
   }
   if (!j.is_string()) ctx.Fail(std::string("expected a mesh name, got ") + JsonTypeName(j));
   v = Mesh::Primitive(j.get<std::string>());
-  if (!v) ctx.Fail("unknown mesh \"" + j.get<std::string>() + "\" (box, cylinder, sphere, plane, disc, cone)");
+  if (!v) ctx.Fail("unknown mesh \"" + j.get<std::string>() + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
 }
 
 ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }

@@ -21,10 +21,11 @@ struct Mesh {
   uint64_t version = 0;  // bumped by whoever changes the arrays, so the renderer re-uploads
 
   // Built-in primitives of unit size centred on the origin: "box", "cylinder", "sphere",
-  // "plane" (1 x 1 in x/z, facing up), "disc", "cone", "blade" (a three-sided pyramid, a
-  // low-poly grass blade) and "tuft" (five blades in one mesh, standing on y = -0.5). Null
-  // for an unknown name.
+  // "plane" (1 x 1 in x/z, facing up), "disc", "cone"; then the meshes registered under a
+  // name. Null for an unknown name.
   static std::shared_ptr<const Mesh> Primitive(const std::string& name);
+  // Makes `mesh` known to scene data as `name` (a game's own shapes: grass tufts).
+  static void Register(const std::string& name, std::shared_ptr<const Mesh> mesh);
   void ComputeBounds(Vec3& min, Vec3& max) const;
 };
 using MeshPtr = std::shared_ptr<const Mesh>;
