@@ -205,8 +205,10 @@ int RunProgram(const std::vector<std::string>& args) {
   zl::Log::SetQuiet(o.quiet);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
 
-  zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
-  zl::Store::SetCurrent(&store);
+  // What the run keeps lives on the heap: in the browser, RunWindow never returns and this
+  // function's stack is reused, while its heap objects live on with the page.
+  auto store = std::make_unique<zl::Store>(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
+  zl::Store::SetCurrent(store.get());
   zl::Summary::Reset();
 
   std::unique_ptr<zl::ScriptedPointer> script;
@@ -220,8 +222,8 @@ int RunProgram(const std::vector<std::string>& args) {
   }
 
   // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
-  zl::AudioDevice audio(zl::AudioMixer::Main());
-  AutoPlayer bot;
+  auto audio = std::make_unique<zl::AudioDevice>(zl::AudioMixer::Main());
+  auto bot = std::make_unique<AutoPlayer>();
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
   if (o.headless) {
@@ -233,7 +235,7 @@ int RunProgram(const std::vector<std::string>& args) {
   if (script)
     engine.SetPointerSource(script.get());
   else if (o.autoplay)
-    engine.SetPointerSource(&bot);
+    engine.SetPointerSource(bot.get());
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {

@@ -10,7 +10,7 @@
 //
 // Waits: WaitSeconds (scaled game time), NextFrame, WaitUntil(predicate, polled once a
 // frame), and another Routine (runs inside this one until it ends).
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <exception>
 #include <functional>
 #include <utility>

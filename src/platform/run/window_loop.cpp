@@ -84,6 +84,18 @@ bool ParseSafeArea(const std::string& text, Rect& out) {
   return true;
 }
 
+Vec2 WindowToScreen(const GlWindow& window, const Renderer& renderer, const Engine& engine, int wx, int wy) {
+  int dw = 0, dh = 0;
+  window.DrawableSize(dw, dh);
+  float scale = window.PixelScale();
+  Vec2 d{wx * scale, dh - wy * scale};
+  Rect r = renderer.presentedRect();
+  if (r.width <= 0 || r.height <= 0) return d;
+  return Vec2{(d.x - r.x) * engine.screenWidth() / r.width, (d.y - r.y) * engine.screenHeight() / r.height};
+}
+
+// The browser runs its own loop (web_loop.cpp).
+#ifndef __EMSCRIPTEN__
 int RunWindow(Engine& engine, const WindowRunOptions& o) {
   std::optional<ScreenshotTaker> shots;
   if (o.screenshots_dir) {
@@ -129,17 +141,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     engine.SetScreen(std::max(1, w), std::max(1, h));
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
   };
-  // Window coordinates (top left) to screen pixels (bottom left), through where the frame
-  // is shown in the drawable.
-  auto to_screen = [&](int wx, int wy) {
-    int dw = 0, dh = 0;
-    window->DrawableSize(dw, dh);
-    float scale = window->PixelScale();
-    Vec2 d{wx * scale, dh - wy * scale};
-    Rect r = renderer->presentedRect();
-    if (r.width <= 0 || r.height <= 0) return d;
-    return Vec2{(d.x - r.x) * engine.screenWidth() / r.width, (d.y - r.y) * engine.screenHeight() / r.height};
-  };
+  auto to_screen = [&](int wx, int wy) { return WindowToScreen(*window, *renderer, engine, wx, wy); };
 
   const Uint64 freq = SDL_GetPerformanceFrequency();
   Uint64 last = SDL_GetPerformanceCounter();
@@ -176,5 +178,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
   if (o.use_mouse) engine.SetPointerSource(nullptr);
   return 0;
 }
+
+#endif
 
 }  // namespace zl

@@ -15,6 +15,7 @@
 
 namespace zl {
 
+class GlWindow;
 class Renderer;
 
 // Writes a PNG of the frame every `every` seconds of game time, starting with the first
@@ -56,6 +57,10 @@ struct WindowRunOptions {
 // Plays the running engine in a window until it closes or `seconds` pass. Returns the
 // program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
 int RunWindow(Engine& engine, const WindowRunOptions& options);
+
+// Where a point of the window (SDL's coordinates, from the top left) falls on the game's
+// screen (pixels from the bottom left), through where the frame is shown in the drawable.
+Vec2 WindowToScreen(const GlWindow& window, const Renderer& renderer, const Engine& engine, int x, int y);
 
 // Window size for a screen of `width` x `height` pixels that fits on a desktop of
 // `desktop_w` x `desktop_h` (90% of it at most), keeping the shape.
