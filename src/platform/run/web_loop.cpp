@@ -81,8 +81,8 @@ void Frame(void* arg) {
   run.finger.BeginFrame();
   double now = emscripten_get_now();
   // A long gap (the page was hidden, the tab was in the background) is not played as game
-  // time: at most a tenth of a second passes per frame.
-  float dt = run.last_ms > 0 ? static_cast<float>(std::min(0.1, (now - run.last_ms) / 1000.0)) : 1.0f / 60;
+  // time: at most a quarter of a second passes per frame, enough for a slow software renderer.
+  float dt = run.last_ms > 0 ? static_cast<float>(std::min(0.25, (now - run.last_ms) / 1000.0)) : 1.0f / 60;
   run.last_ms = now;
   if (o.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o.seconds - run.engine.frameTime()));
   run.engine.Frame(dt);
