@@ -54,6 +54,8 @@ test('one finger drags the hole; a second finger is ignored', async () => {
   const page = await openGame(run.browser, run.base);
   await playFor(page, 0.2);  // the stage is built
   const start = (await node(page, hole)).position;
+  // A phone's browser keeps sound off until the first tap.
+  await page.evaluate(() => Module.SDL2.audioContext.suspend());
   // The first finger rests; a second one drags far across the screen.
   await touch(page, 'touchStart', [[206, 420]]);
   await playFor(page, 0.2);
@@ -70,6 +72,28 @@ test('one finger drags the hole; a second finger is ignored', async () => {
   const moved = (await node(page, hole)).position;
   assert.ok(distance(rested, moved) > 1, `the hole moved (by ${distance(rested, moved)})`);
   assert.ok(moved[0] < rested[0], 'to the left');
+  assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running', 'the tap started the sound');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a hidden page pauses the game and its sound, and saves the store', async () => {
+  const page = await openGame(run.browser, run.base);
+  await playFor(page, 0.2);
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const syncs = await page.evaluate(() => Module.zlSyncs || 0);
+  await setHidden(true);
+  const paused = (await call(page, 'zl_clock_json')).time;
+  await new Promise((r) => setTimeout(r, 1500));
+  assert.equal((await call(page, 'zl_clock_json')).time, paused, 'no game time passes');
+  assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
+  assert.ok(await page.evaluate(() => Module.zlSyncs || 0) > syncs, 'the store went to IndexedDB');
+  await setHidden(false);
+  await playFor(page, 0.5);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

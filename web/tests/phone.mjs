@@ -16,7 +16,8 @@ export async function startBrowser() {
     headless: true,
     protocolTimeout: 600_000,  // a whole cycle of play takes minutes
     // WebGL 2 on the CPU where there is no GPU.
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
+],
   });
   const base = `http://127.0.0.1:${server.address().port}/zestlow.html`;
   return { browser, base, close: async () => { await browser.close(); server.close(); } };

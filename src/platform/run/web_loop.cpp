@@ -11,9 +11,11 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "platform/core/log.h"
+#include "platform/io/http.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "platform/render/renderer.h"
@@ -124,6 +126,13 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
 
 }  // namespace zl
 
+namespace {
+std::map<int, std::unique_ptr<zl::HttpRequest>>& HttpRequests() {
+  static std::map<int, std::unique_ptr<zl::HttpRequest>> requests;
+  return requests;
+}
+}  // namespace
+
 // For the page and its tests: the run's summary so far, the frames and game time played,
 // stored integers, and where a node
 // is ("ROOT/CHILD/..."): {"found", "active", "position": [x, y, z], "screen": [x, y, w, h]}
@@ -157,6 +166,25 @@ EMSCRIPTEN_KEEPALIVE const char* zl_clock_json() {
   static std::string text;
   const zl::Engine& engine = zl::Engine::Current();
   text = nlohmann::json{{"frames", engine.frameCount()}, {"time", engine.frameTime()}}.dump();
+  return text.c_str();
+}
+// A download, for the tests of the browser's HTTP: zl_http_get starts it and returns its
+// number; zl_http_json tells {"done", "result", "status", "body", "error"}.
+EMSCRIPTEN_KEEPALIVE int zl_http_get(const char* url) {
+  static int next = 0;
+  auto& request = HttpRequests()[++next];
+  request = std::make_unique<zl::HttpRequest>(url);
+  request->Send();
+  return next;
+}
+EMSCRIPTEN_KEEPALIVE const char* zl_http_json(int id) {
+  static std::string text;
+  auto it = HttpRequests().find(id);
+  if (it == HttpRequests().end()) return "{}";
+  const zl::HttpRequest& r = *it->second;
+  text = nlohmann::json{{"done", r.IsDone()}, {"result", zl::HttpResultName(r.Result())}, {"status", r.StatusCode()},
+                        {"body", r.Body()}, {"error", r.Error()}}
+             .dump();
   return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int zl_store_int(const char* key, int fallback) {
