@@ -204,6 +204,9 @@ int RunProgram(const std::vector<std::string>& args) {
   }
   zl::Log::SetQuiet(o.quiet);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
+  std::string asset_dirs;
+  for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
+  zl::Log::Info("assets from " + asset_dirs);
 
   // What the run keeps lives on the heap: in the browser, RunWindow never returns and this
   // function's stack is reused, while its heap objects live on with the page.
