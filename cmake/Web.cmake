@@ -37,9 +37,8 @@ zl_web_library(PkgConfig::ZLBULLET INCLUDES "${inc}/bullet"
 # WebGL 2 is OpenGL ES 3.0: the renderer's shaders take their ES dialect header.
 add_compile_definitions(ZL_GLES)
 
-# Clang 14 lowers a coroutine's resumption of another (symmetric transfer) to a tail call.
-add_compile_options(-mtail-call -Wno-deprecated-experimental-coroutine)
-add_link_options(-mtail-call)
+# libc++ 13 keeps the coroutine types under std::experimental (see core/coroutine.h).
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # The page, the game and its packaged data: build-web/zestlow.{html,js,wasm,data}.
 function(zl_web_program target)

@@ -99,14 +99,19 @@ test('a hidden page pauses the game and its sound, and saves the store', async (
 });
 
 test('?--autoplay plays a whole cycle with a purchase, and a reload keeps the coins and levels', async () => {
-  const page = await openGame(run.browser, run.base + '?--autoplay');
-  await page.waitForFunction(() => {
-    const s = JSON.parse(Module.ccall('zl_summary_json', 'string'));
-    const kinds = (s.parts || []).map((p) => p.kind);
-    return kinds.includes('Hole') && kinds.includes('Sweep') && (s.purchases || []).length > 0;
-  }, { timeout: 300_000, polling: 500 });
+  // A phone of low pixel density: this test looks at no pixels, and the software renderer
+  // then keeps up with the game on a busy machine.
+  const page = await openGame(run.browser, run.base + '?--autoplay', { ...phone, deviceScaleFactor: 1 });
+  let summary = {};
+  for (const deadline = Date.now() + 600_000; Date.now() < deadline;) {
+    summary = await call(page, 'zl_summary_json');
+    const kinds = (summary.parts || []).map((p) => p.kind);
+    if (kinds.includes('Hole') && kinds.includes('Sweep') && (summary.purchases || []).length > 0) break;
+    await new Promise((r) => setTimeout(r, 500));
+  }
+  assert.ok((summary.purchases || []).length > 0, `no purchase after a cycle: ${JSON.stringify(summary)}`);
   await playFor(page, 1);  // the shop's clicks are over
-  const summary = await call(page, 'zl_summary_json');
+  summary = await call(page, 'zl_summary_json');
   const sweep = summary.parts.filter((p) => p.kind === 'Sweep').at(-1);
   assert.ok(sweep.tufts > 0 && sweep.coins > 0, 'the Sweep part earned coins');
   const keys = ['Money', 'TimerLevel', 'SizeLevel', 'SpeedLevel'];

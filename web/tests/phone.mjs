@@ -23,13 +23,13 @@ export async function startBrowser() {
   return { browser, base, close: async () => { await browser.close(); server.close(); } };
 }
 
-// Opens the game (query: "?--autoplay" and kin) and waits for its first frame. The page's
-// errors are collected in page.errors.
-export async function openGame(browser, url) {
+// Opens the game (query: "?--autoplay" and kin) on a phone's screen and waits for its first
+// frame. The page's errors are collected in page.errors.
+export async function openGame(browser, url, screen = phone) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.emulate({ viewport: phone, userAgent });
+  await page.emulate({ viewport: screen, userAgent });
   await page.goto(url);
   await page.waitForFunction(() => window.Module && Module.zlFirstFrameMs, { timeout: 60_000 });
   return page;
