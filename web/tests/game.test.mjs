@@ -50,6 +50,27 @@ test('the page fills the phone screen, and its first frames show the stage and t
   await page.close();
 });
 
+test("the phone's safe area (CSS env(safe-area-inset-*)) keeps the HUD clear of the notch and the gesture bar", async () => {
+  const plain = await openGame(run.browser, run.base);
+  await playFor(plain, 0.2);
+  const whole = (await node(plain, hud.slice(0, -1))).screen;
+  await plain.close();
+
+  const insets = { top: 32, right: 0, bottom: 24, left: 0 };  // CSS pixels
+  const page = await openGame(run.browser, run.base, phone, async (p) => {
+    const cdp = await p.createCDPSession();
+    await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
+  });
+  await playFor(page, 0.2);
+  const inside = (await node(page, hud.slice(0, -1))).screen;
+  const k = phone.deviceScaleFactor;
+  assert.ok(Math.abs(inside[1] - (whole[1] + insets.bottom * k)) <= 2, `bottom edge at ${inside[1]}`);
+  assert.ok(Math.abs(inside[1] + inside[3] - (whole[1] + whole[3] - insets.top * k)) <= 2, `top edge at ${inside[1] + inside[3]}`);
+  assert.equal(inside[2], whole[2]);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
 test('one finger drags the hole; a second finger is ignored', async () => {
   const page = await openGame(run.browser, run.base);
   await playFor(page, 0.2);  // the stage is built

@@ -24,12 +24,13 @@ export async function startBrowser() {
 }
 
 // Opens the game (query: "?--autoplay" and kin) on a phone's screen and waits for its first
-// frame. The page's errors are collected in page.errors.
-export async function openGame(browser, url, screen = phone) {
+// frame (`beforeLoad(page)` runs before it loads). The page's errors are collected in page.errors.
+export async function openGame(browser, url, screen = phone, beforeLoad = async () => {}) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.message));
   await page.emulate({ viewport: screen, userAgent });
+  await beforeLoad(page);
   await page.goto(url);
   await page.waitForFunction(() => window.Module && Module.zlFirstFrameMs, { timeout: 60_000 });
   return page;

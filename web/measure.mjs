@@ -1,0 +1,22 @@
+// Time to the first frame and the frame rate of the web build in headless chromium, on the
+// phone of the tests at its pixel ratio and at 1:
+//   ZL_WEB_BUILD=build-web node web/measure.mjs [SECONDS]
+import { call, openGame, phone, startBrowser } from './tests/phone.mjs';
+
+const seconds = Number(process.argv[2] || 10);
+const run = await startBrowser();
+try {
+  for (const deviceScaleFactor of [phone.deviceScaleFactor, 1]) {
+    const page = await openGame(run.browser, run.base + '?--autoplay', { ...phone, deviceScaleFactor });
+    const firstFrame = await page.evaluate(() => Module.zlFirstFrameMs);
+    const a = await call(page, 'zl_clock_json');
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const b = await call(page, 'zl_clock_json');
+    const pixels = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    console.log(`pixel ratio ${deviceScaleFactor} (${pixels.join('x')}): first frame ${firstFrame.toFixed(0)} ms after navigation, ` +
+      `${((b.frames - a.frames) / seconds).toFixed(1)} frames/s, ${((b.time - a.time) / seconds).toFixed(2)} s of game time per second`);
+    await page.close();
+  }
+} finally {
+  await run.close();
+}
