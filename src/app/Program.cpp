@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -91,97 +92,122 @@ std::string SummaryText() {
   return out.str();
 }
 
+// One command-line option: its name, the placeholder of its value (none for a switch), its
+// line in the usage and what it does with the value (an empty answer, or what is wrong).
+struct OptionSpec {
+  const char* name;
+  const char* value;
+  std::string help;
+  std::function<std::string(ProgramOptions&, const std::string& value)> apply;
+};
+
+// A switch that sets one flag.
+OptionSpec Switch(const char* name, bool ProgramOptions::*flag, std::string help) {
+  return {name, nullptr, std::move(help), [flag](ProgramOptions& o, const std::string&) {
+            o.*flag = true;
+            return std::string();
+          }};
+}
+// An option whose value is kept as it is.
+OptionSpec Text(const char* name, const char* value, std::string ProgramOptions::*field, std::string help) {
+  return {name, value, std::move(help), [field](ProgramOptions& o, const std::string& v) {
+            o.*field = v;
+            return std::string();
+          }};
+}
+// An option whose value is a number of seconds; `positive` refuses 0.
+OptionSpec Seconds(const char* name, double ProgramOptions::*field, bool positive, std::string help) {
+  return {name, "S", std::move(help), [name, field, positive](ProgramOptions& o, const std::string& v) {
+            double s = 0;
+            if (!ParseNumber(v, s) || s < 0 || (positive && !(s > 0)))
+              return std::string(name) + (positive ? " needs a positive number of seconds" : " needs a number of seconds") +
+                     ", got \"" + v + "\"";
+            o.*field = s;
+            return std::string();
+          }};
+}
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options = {
+      Switch("--headless", &ProgramOptions::headless, "play without a window, as fast as the machine allows"),
+      Seconds("--seconds", &ProgramOptions::seconds, false, "play S seconds of game time, then exit (required with --headless)"),
+      Text("--scene", "FILE", &ProgramOptions::scene, "load this scene file instead of the main scene"),
+      Text("--script", "FILE", &ProgramOptions::script, "replay pointer events from FILE (see the README)"),
+      Text("--summary", "FILE", &ProgramOptions::summary, "write the run's summary as JSON to FILE"),
+      Text("--data-dir", "DIR", &ProgramOptions::data_dir,
+           "keep the persistent store and the log files in DIR (default: " + zl::Store::DefaultDir().string() + ")"),
+      Text("--assets", "DIR", &ProgramOptions::assets, "look for packaged assets in DIR first"),
+      Switch("--autoplay", &ProgramOptions::autoplay, "a built-in player drags the pointer"),
+      Switch("--dev", &ProgramOptions::dev, "boot into the developer top menu (F1 in the window opens it too)"),
+      Switch("--quiet", &ProgramOptions::quiet, "no information lines on stderr (the log file still gets them)"),
+      Text("--course", "SHEET", &ProgramOptions::course, "show the course of a map sheet; headless, the marker runs it once"),
+      {"--screen", "WxH", "the screen's size in pixels (a phone's shape; the window fits it on the desktop)",
+       [](ProgramOptions& o, const std::string& v) {
+         return zl::ParseScreenSize(v, o.screen_w, o.screen_h)
+                    ? std::string()
+                    : "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
+       }},
+      {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom left",
+       [](ProgramOptions& o, const std::string& v) {
+         zl::Rect r;
+         if (!zl::ParseSafeArea(v, r)) return "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
+         o.safe_area = r;
+         return std::string();
+       }},
+      Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
+      Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
+      Switch("--no-vsync", &ProgramOptions::no_vsync, "do not wait for the display's refresh (for measuring; the frame cap stays)"),
+      Switch("--help", &ProgramOptions::help, "this text (also -h)"),
+  };
+  return options;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const OptionSpec& spec : Options())
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string ProgramUsage() {
-  return "usage: zestlow [options]\n"
-         "  --headless          play without a window, as fast as the machine allows\n"
-         "  --seconds S         play S seconds of game time, then exit (required with --headless)\n"
-         "  --scene FILE        load this scene file instead of the main scene\n"
-         "  --script FILE       replay pointer events from FILE (see the README)\n"
-         "  --summary FILE      write the run's summary as JSON to FILE\n"
-         "  --data-dir DIR      keep the persistent store in DIR (default: " +
-         zl::Store::DefaultDir().string() +
-         ")\n"
-         "  --assets DIR        look for packaged assets in DIR first\n"
-         "  --autoplay          a built-in player drags the pointer\n"
-         "  --dev               boot into the developer top menu (F1 in the window opens it too)\n"
-         "  --quiet             no information lines on stderr\n"
-         "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
-         "  --screen WxH        the screen's size in pixels (a phone's shape; the window fits it on the desktop)\n"
-         "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
-         "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
-         "  --every S           seconds of game time between screenshots (default 1)\n"
-         "  --help              this text\n";
+  std::string out = "usage: zestlow [options]   (an option's value may also follow \"=\": --seconds=5)\n";
+  for (const OptionSpec& spec : Options()) {
+    std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+    out += left + spec.help + "\n";
+  }
+  return out;
 }
 
 std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& args, std::string& error) {
   ProgramOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--dev") {
-      o.dev = true;
-    } else if (a == "--seconds") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.seconds) || o.seconds < 0) {
-        error = "--seconds needs a number of seconds, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return std::nullopt;
-    } else if (a == "--script") {
-      if (!value(o.script)) return std::nullopt;
-    } else if (a == "--summary") {
-      if (!value(o.summary)) return std::nullopt;
-    } else if (a == "--data-dir") {
-      if (!value(o.data_dir)) return std::nullopt;
-    } else if (a == "--assets") {
-      if (!value(o.assets)) return std::nullopt;
-    } else if (a == "--course") {
-      if (!value(o.course)) return std::nullopt;
-    } else if (a == "--screen") {
-      if (!value(v)) return std::nullopt;
-      if (!zl::ParseScreenSize(v, o.screen_w, o.screen_h)) {
-        error = "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--safe-area") {
-      if (!value(v)) return std::nullopt;
-      zl::Rect r;
-      if (!zl::ParseSafeArea(v, r)) {
-        error = "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.safe_area = r;
-    } else if (a == "--screenshots") {
-      if (!value(o.screenshots)) return std::nullopt;
-    } else if (a == "--every") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.screenshot_every) || !(o.screenshot_every > 0)) {
-        error = "--every needs a positive number of seconds, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else {
-      error = "unknown option \"" + a + "\"";
+    const std::string& arg = args[i];
+    size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    std::string name = arg.substr(0, eq);
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) {
+      error = "unknown option \"" + name + "\"";
       return std::nullopt;
     }
+    std::string value;
+    if (eq != std::string::npos) {
+      if (!spec->value) {
+        error = name + " takes no value, got \"" + arg.substr(eq + 1) + "\"";
+        return std::nullopt;
+      }
+      value = arg.substr(eq + 1);
+    } else if (spec->value) {
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value (" + spec->value + ")";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    error = spec->apply(o, value);
+    if (!error.empty()) return std::nullopt;
   }
   if (o.headless && o.seconds < 0 && !o.help && o.course.empty()) {
     error = "--headless needs --seconds S";
@@ -194,7 +220,7 @@ int RunProgram(const std::vector<std::string>& args) {
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
-    std::cerr << "zestlow: " << error << "\n" << ProgramUsage();
+    std::cerr << "zestlow: " << error << " (zestlow --help lists the options)\n";
     return 2;
   }
   const ProgramOptions& o = *parsed;
