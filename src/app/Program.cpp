@@ -12,6 +12,7 @@
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
+#include "app/ReleaseVersion.h"
 #include "game/PlayReport.h"
 #include "map/CoursePreview.h"
 #include "platform/scene/assets.h"
@@ -169,6 +170,28 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// The run's log file in the data directory, from the options on to the exit.
+class ProgramLogFile {
+ public:
+  ProgramLogFile(const std::filesystem::path& data_dir, const std::vector<std::string>& args) {
+    std::string error;
+    if (zl::Log::OpenFile(data_dir / "logs", kRunsKept, error).empty()) {
+      zl::Log::Error(error);  // the game still plays; only the file is missing
+      return;
+    }
+    std::string line = std::string("zestlow ") + ReleaseVersion::VERSION + " started:";
+    for (const std::string& a : args) line += " " + a;
+    zl::Log::Info(line);
+  }
+  ~ProgramLogFile() {
+    zl::Log::Info("zestlow ended");  // a file without this line tells of a crash
+    zl::Log::CloseFile();
+  }
+
+ private:
+  static constexpr int kRunsKept = 5;
+};
+
 }  // namespace
 
 std::string ProgramUsage() {
@@ -231,7 +254,9 @@ int RunProgram(const std::vector<std::string>& args) {
   zl::Log::SetQuiet(o.quiet);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
 
-  zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
+  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  ProgramLogFile log_file(data_dir, args);
+  zl::Store store(data_dir);
   zl::Store::SetCurrent(&store);
   zl::Summary::Reset();
 
