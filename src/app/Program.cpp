@@ -170,6 +170,21 @@ const OptionSpec* FindOption(std::string_view name) {
   return nullptr;
 }
 
+// The window's place between launches, with the other settings in the store.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight", "WindowFullscreen"};
+
+std::optional<zl::WindowPlace> LoadWindowPlace(const zl::Store& store) {
+  for (const char* key : kWindowKeys)
+    if (!store.HasKey(key)) return std::nullopt;
+  return zl::WindowPlace{store.GetInt("WindowX"), store.GetInt("WindowY"), store.GetInt("WindowWidth"),
+                         store.GetInt("WindowHeight"), store.GetInt("WindowFullscreen") != 0};
+}
+
+void SaveWindowPlace(zl::Store& store, const zl::WindowPlace& place) {
+  const int values[] = {place.x, place.y, place.width, place.height, place.fullscreen ? 1 : 0};
+  for (size_t i = 0; i < std::size(values); ++i) store.SetInt(kWindowKeys[i], values[i]);
+}
+
 // The run's log file in the data directory, from the options on to the exit.
 class ProgramLogFile {
  public:
@@ -334,6 +349,10 @@ int RunProgram(const std::vector<std::string>& args) {
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
+    w.vsync = !o.no_vsync;
+    w.place = LoadWindowPlace(store);
+    w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
+    w.on_pause = [&audio](bool paused) { audio.SetPaused(paused); };
     w.on_developer_key = [&engine] {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();

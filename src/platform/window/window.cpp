@@ -8,18 +8,23 @@
 namespace zl {
 
 std::optional<WindowPlace> PlaceOnDisplays(const WindowPlace& place, const std::vector<SDL_Rect>& displays) {
-  if (place.width <= 0 || place.height <= 0) return std::nullopt;
+  if (place.width <= 0 || place.height <= 0 || displays.empty()) return std::nullopt;
+  auto fit = [](WindowPlace p, const SDL_Rect& d) {
+    p.width = std::min(p.width, d.w);
+    p.height = std::min(p.height, d.h);
+    p.x = std::clamp(p.x, d.x, d.x + d.w - p.width);
+    p.y = std::clamp(p.y, d.y, d.y + d.h - p.height);
+    return p;
+  };
   const int cx = place.x + place.width / 2, cy = place.y + place.height / 2;
-  for (const SDL_Rect& d : displays) {
-    if (cx < d.x || cx >= d.x + d.w || cy < d.y || cy >= d.y + d.h) continue;
-    WindowPlace fitted = place;
-    fitted.width = std::min(place.width, d.w);
-    fitted.height = std::min(place.height, d.h);
-    fitted.x = std::clamp(place.x, d.x, d.x + d.w - fitted.width);
-    fitted.y = std::clamp(place.y, d.y, d.y + d.h - fitted.height);
-    return fitted;
-  }
-  return std::nullopt;
+  for (const SDL_Rect& d : displays)
+    if (cx >= d.x && cx < d.x + d.w && cy >= d.y && cy < d.y + d.h) return fit(place, d);
+  // Its monitor is gone: the middle of the first display.
+  const SDL_Rect& first = displays.front();
+  WindowPlace centred = place;
+  centred.x = first.x + (first.w - place.width) / 2;
+  centred.y = first.y + (first.h - place.height) / 2;
+  return fit(centred, first);
 }
 
 namespace {
@@ -69,7 +74,6 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
   std::optional<WindowPlace> place;
   if (options.place) {
     place = PlaceOnDisplays(*options.place, UsableDisplayAreas());
-    if (!place) Log::Info("window: the last place is on no display now; the window opens in the middle");
   }
   if (place) x = place->x, y = place->y, width = place->width, height = place->height;
   w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);

@@ -45,9 +45,9 @@ struct WindowOptions {
   std::optional<WindowPlace> place;
 };
 
-// A remembered place that still suits the displays (their usable areas): kept, with its size
-// cut to the display that holds its centre; nothing when no display holds its centre (the
-// monitor is gone).
+// A remembered place made to suit the displays (their usable areas): on the display that
+// holds its centre, or in the middle of the first one when none does (its monitor is gone),
+// cut to that display and moved whole onto it. Nothing for an empty size or no display.
 std::optional<WindowPlace> PlaceOnDisplays(const WindowPlace& place, const std::vector<SDL_Rect>& displays);
 
 class GlWindow {

@@ -206,10 +206,11 @@ TEST(WindowLayoutTest, ARememberedPlaceOpensWhereItWasWhileADisplayHoldsIt) {
       {{2000, 10, 540, 960, true}, WindowPlace{2000, 10, 540, 960, true}},   // on the second monitor
       {{1500, 100, 540, 960, false}, WindowPlace{1920 - 540, 80, 540, 960, false}},  // pulled back whole
       {{10, 10, 800, 1400, false}, WindowPlace{10, 0, 800, 1040, false}},    // cut to the display
-      {{4000, 100, 540, 960, false}, std::nullopt},                          // that monitor is gone
-      {{-900, 100, 540, 960, false}, std::nullopt},
+      {{4000, 100, 540, 960, false}, WindowPlace{690, 40, 540, 960, false}},  // that monitor is gone
+      {{-900, 100, 2000, 1200, false}, WindowPlace{0, 0, 1920, 1040, false}},
       {{100, 50, 0, 960, false}, std::nullopt},
   };
+  EXPECT_EQ(PlaceOnDisplays({0, 0, 540, 960, false}, {}), std::nullopt);
   for (const auto& c : cases) {
     EXPECT_EQ(PlaceOnDisplays(c.last, displays), c.want) << c.last.x << "," << c.last.y << " " << c.last.width << "x"
                                                          << c.last.height;
@@ -403,4 +404,115 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     EXPECT_LT(paused_red, 0.6f) << c.name;
     EXPECT_EQ(Root(engine, PauseOverlay::kNodeName), nullptr) << c.name;  // gone with the run
   }
+}
+
+// Resized into any shape, the game's screen stays portrait with bars around it, and the
+// mouse still lands on the same spot of the game.
+TEST_F(WindowRunTest, AResizedWindowKeepsTheScreenPortraitWithBars) {
+  struct Case {
+    int window_w, window_h;
+    Rect presented;  // where the game's screen sits in the window
+  } cases[] = {
+      {900, 500, {262, 0, 375, 500}},   // landscape: bars left and right
+      {300, 1000, {0, 175, 300, 650}},  // very narrow: bars above and below
+      {450, 800, {0, 0, 450, 800}},     // 9:16: no bars
+  };
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 0.6;
+  size_t next = 0;
+  int64_t resized_at = -1;
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (resized_at >= 0 && engine.frameCount() == resized_at + 1) {
+      const Case& c = cases[next];
+      Rect r = engine.GetSystem<Renderer>()->presentedRect();
+      EXPECT_EQ(engine.screenWidth(), static_cast<int>(c.presented.width)) << c.window_w << "x" << c.window_h;
+      EXPECT_EQ(engine.screenHeight(), static_cast<int>(c.presented.height)) << c.window_w << "x" << c.window_h;
+      EXPECT_EQ(r, c.presented) << c.window_w << "x" << c.window_h;
+      ++next;
+      resized_at = -1;
+      // A click in the middle of the window is a click in the middle of the game's screen.
+      SDL_Event click{};
+      click.type = SDL_MOUSEBUTTONDOWN;
+      click.button.button = SDL_BUTTON_LEFT;
+      click.button.x = c.window_w / 2;
+      click.button.y = c.window_h / 2;
+      SDL_PushEvent(&click);
+      click.type = SDL_MOUSEBUTTONUP;
+      SDL_PushEvent(&click);
+      return;
+    }
+    if (engine.frameCount() >= 2 && resized_at < 0 && next < std::size(cases)) {
+      SDL_SetWindowSize(window, cases[next].window_w, cases[next].window_h);
+      resized_at = engine.frameCount();
+    }
+  };
+  std::vector<Vec2> clicks;
+  o.after_frame = [&] {
+    if (engine.pointerDown()) clicks.push_back(engine.pointerPosition());
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  EXPECT_EQ(next, std::size(cases));
+  ASSERT_EQ(clicks.size(), std::size(cases));
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    EXPECT_NEAR(clicks[i].x, cases[i].presented.width / 2, 1) << i;
+    EXPECT_NEAR(clicks[i].y, cases[i].presented.height / 2, 1) << i;
+  }
+}
+
+// F11 fills the screen and gives the window its place back; the place the run ends with is
+// the window's own, also when it ends filling the screen, and a next run opens there.
+TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_InitSubSystem(SDL_INIT_VIDEO);  // for the display's size
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 0.5;
+  o.place = WindowPlace{40, 30, 300, 500, false};
+  std::vector<std::string> seen;
+  std::optional<WindowPlace> closed_at;
+  o.on_close = [&](const WindowPlace& p) { closed_at = p; };
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_ShowWindow(window);  // as on a desktop: a hidden window would fill the screen only once shown
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    std::string state = std::to_string(w) + "x" + std::to_string(h) + (full ? " full" : " at " + std::to_string(x) + "," + std::to_string(y)) +
+                        ", screen " + std::to_string(engine.screenWidth()) + "x" + std::to_string(engine.screenHeight());
+    int64_t f = engine.frameCount();
+    if (f == 1 || f == 3 || f == 6 || f == 10 || f == 14) seen.push_back(state);  // two frames after each change
+    if (f == 2) SDL_SetWindowPosition(window, 60, 20);  // the player moves it
+    if (f == 4 || f == 8 || f == 12) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = SDLK_F11;
+      SDL_PushEvent(&e);
+    }
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  const std::string full = std::to_string(display.w) + "x" + std::to_string(display.h) + " full, screen " +
+                           std::to_string(PortraitScreen(display.w, display.h).first) + "x" + std::to_string(display.h);
+  EXPECT_EQ(seen, (std::vector<std::string>{"300x500 at 40,30, screen 300x500", "300x500 at 60,20, screen 300x500", full,
+                                            "300x500 at 60,20, screen 300x500", full}));
+  ASSERT_TRUE(closed_at);
+  EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
+
+  // The next launch opens there, filling the screen again.
+  Engine next;
+  BuildBoxScene();
+  o.place = closed_at;
+  o.seconds = 0.1;
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+  };
+  closed_at.reset();
+  ASSERT_EQ(RunWindow(next, o), 0);
+  EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
