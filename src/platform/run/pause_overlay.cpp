@@ -45,10 +45,10 @@ PauseOverlay::PauseOverlay() {
   Node* dim = Node::Create("Dim", root);
   Band(dim, 0, 1);
   auto* image = dim->AddComponent<Image>();
-  image->color = Color(0, 0, 0, 0.55f);
+  image->color = Color(0, 0, 0, 0.7f);  // the scene stays in sight, the labels on it fade
   image->raycastTarget = false;
-  AddLabel(root, "Title", kTitle, 140, 0.5f, 0.62f);
-  AddLabel(root, "Hint", kHint, 56, 0.42f, 0.5f);
+  AddLabel(root, "Title", kTitle, 150, 0.56f, 0.66f);
+  AddLabel(root, "Hint", kHint, 60, 0.5f, 0.56f);
   root_ = Ref<Node>(root);
 }
 

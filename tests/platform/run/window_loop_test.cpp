@@ -400,8 +400,8 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     EXPECT_NEAR(resumed_frame_dt, 1.0 / 60, 1e-6) << c.name;
     EXPECT_NEAR(engine.frameTime(), 0.3, 1e-6) << c.name;  // the run plays its whole game time
     EXPECT_FLOAT_EQ(playing_red, 1) << c.name;
-    EXPECT_GT(paused_red, 0.25f) << c.name;  // dimmed, not blacked out
-    EXPECT_LT(paused_red, 0.6f) << c.name;
+    EXPECT_GT(paused_red, 0.15f) << c.name;  // dimmed, not blacked out
+    EXPECT_LT(paused_red, 0.5f) << c.name;
     EXPECT_EQ(Root(engine, PauseOverlay::kNodeName), nullptr) << c.name;  // gone with the run
   }
 }
