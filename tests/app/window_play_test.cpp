@@ -17,11 +17,12 @@ using testing_support::GameWorld;
 struct WindowGame : GameWorld {
   WindowGame() : GameWorld(false) {}
 
-  // Plays in a window until `seconds` of game time; `turn` runs after each shown frame.
-  void Play(double seconds, std::function<void(bool paused)> turn) {
+  // Plays in a window until Quit, or 30 s of game time on a machine too slow for the test;
+  // `turn` runs after each shown frame.
+  void Play(std::function<void(bool paused)> turn) {
     zl::WindowRunOptions o;
     o.offscreen = true;
-    o.seconds = seconds;
+    o.seconds = 30;
     o.after_present = std::move(turn);
     ASSERT_EQ(zl::RunWindow(engine, o), 0);
   }
@@ -34,6 +35,11 @@ struct WindowGame : GameWorld {
     e.tfinger.fingerId = id;
     e.tfinger.x = at.x / engine.screenWidth();
     e.tfinger.y = 1 - at.y / engine.screenHeight();
+    SDL_PushEvent(&e);
+  }
+  void Quit() const {
+    SDL_Event e{};
+    e.type = SDL_QUIT;
     SDL_PushEvent(&e);
   }
   void Key(SDL_Keycode key) const {
@@ -73,7 +79,7 @@ TEST(WindowPlay, TouchEventsBuyInTheShopAndPlayAHolePart) {
     phase = p;
     phase_frame = w.engine.frameCount();
   };
-  w.Play(2.5, [&](bool) {
+  w.Play([&](bool) {
     int64_t since = w.engine.frameCount() - phase_frame;
     switch (phase) {
       case kBoot:
@@ -110,11 +116,13 @@ TEST(WindowPlay, TouchEventsBuyInTheShopAndPlayAHolePart) {
         next(kDone);
         return;
       case kDone:
+        if (since < 2) return;
+        EXPECT_FALSE(w.engine.pointerHeld());
+        w.Quit();
         return;
     }
   });
   EXPECT_EQ(phase, kDone);
-  EXPECT_FALSE(w.engine.pointerHeld());
 }
 
 // Leaving the window pauses the game: the countdown and game time are the same before and
@@ -125,7 +133,7 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
   double drag_started = 0, paused_at = 0;
   float countdown_at_pause = 0;
   int paused_turns = 0;
-  w.Play(1.5, [&](bool paused) {
+  w.Play([&](bool paused) {
     switch (phase) {
       case kBoot:
         if (w.engine.frameCount() < 8) return;
@@ -162,6 +170,8 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
         }
         return;
       case kPlaying:
+        EXPECT_FALSE(paused);
+        if (w.engine.frameTime() > paused_at + 0.3) w.Quit();
         return;
     }
   });

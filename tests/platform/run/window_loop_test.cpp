@@ -303,10 +303,6 @@ TEST_F(WindowRunTest, ScreenshotFolderThatCannotBeMadeIsReported) {
   EXPECT_TRUE(log.Contains("screenshot folder"));
 }
 
-}  // namespace
-
-namespace {
-
 SDL_Event KeyDown(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;
@@ -337,13 +333,19 @@ SDL_Event Tap(bool finger) {
 
 void Push(SDL_Event e) { SDL_PushEvent(&e); }
 
+// Ends a window run as the close button does.
+void Quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
 Node* Root(const Engine& engine, const std::string& name) {
   for (const auto& r : engine.roots())
     if (r->name() == name) return r.get();
   return nullptr;
 }
 
-}  // namespace
 
 // While paused no frame plays: game time and the physics steps stand still, the scene shows
 // dimmed under the overlay, and the first frame after it is one frame long, not the pause.
@@ -363,7 +365,7 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     WindowRunOptions o;
     o.offscreen = true;
     o.screen = std::make_pair(60, 90);
-    o.seconds = 0.3;
+    o.seconds = 30;  // a bound; the run ends with the first frame after the pause
     std::vector<bool> pauses;
     o.on_pause = [&](bool paused) { pauses.push_back(paused); };
     int paused_turns = 0;
@@ -376,7 +378,10 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
       ASSERT_NE(overlay, nullptr);
       EXPECT_EQ(overlay->activeSelf(), paused) << c.name;
       if (!paused) {
-        if (paused_at >= 0 && resumed_frame_dt < 0) resumed_frame_dt = engine.frameTime() - paused_at;
+        if (paused_at >= 0 && resumed_frame_dt < 0) {
+          resumed_frame_dt = engine.frameTime() - paused_at;
+          Quit();
+        }
         if (engine.frameCount() == 3 && paused_at < 0) {
           playing_red = red;
           paused_at = engine.frameTime();
@@ -398,7 +403,6 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     EXPECT_EQ(paused_turns, 4) << c.name;
     EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << c.name;
     EXPECT_NEAR(resumed_frame_dt, 1.0 / 60, 1e-6) << c.name;
-    EXPECT_NEAR(engine.frameTime(), 0.3, 1e-6) << c.name;  // the run plays its whole game time
     EXPECT_FLOAT_EQ(playing_red, 1) << c.name;
     EXPECT_GT(paused_red, 0.15f) << c.name;  // dimmed, not blacked out
     EXPECT_LT(paused_red, 0.5f) << c.name;
@@ -419,9 +423,10 @@ TEST_F(WindowRunTest, AResizedWindowKeepsTheScreenPortraitWithBars) {
   };
   WindowRunOptions o;
   o.offscreen = true;
-  o.seconds = 0.6;
+  o.seconds = 30;  // a bound; the run ends once every shape was seen
   size_t next = 0;
   int64_t resized_at = -1;
+  std::vector<Vec2> clicks;
   o.after_present = [&](bool) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     if (resized_at >= 0 && engine.frameCount() == resized_at + 1) {
@@ -446,9 +451,10 @@ TEST_F(WindowRunTest, AResizedWindowKeepsTheScreenPortraitWithBars) {
     if (engine.frameCount() >= 2 && resized_at < 0 && next < std::size(cases)) {
       SDL_SetWindowSize(window, cases[next].window_w, cases[next].window_h);
       resized_at = engine.frameCount();
+    } else if (next == std::size(cases) && clicks.size() == next) {
+      Quit();
     }
   };
-  std::vector<Vec2> clicks;
   o.after_frame = [&] {
     if (engine.pointerDown()) clicks.push_back(engine.pointerPosition());
   };
@@ -470,7 +476,7 @@ TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
   ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
   WindowRunOptions o;
   o.offscreen = true;
-  o.seconds = 0.5;
+  o.seconds = 30;  // a bound; the run ends after the last change
   o.place = WindowPlace{40, 30, 300, 500, false};
   std::vector<std::string> seen;
   std::optional<WindowPlace> closed_at;
@@ -487,12 +493,8 @@ TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
     int64_t f = engine.frameCount();
     if (f == 1 || f == 3 || f == 6 || f == 10 || f == 14) seen.push_back(state);  // two frames after each change
     if (f == 2) SDL_SetWindowPosition(window, 60, 20);  // the player moves it
-    if (f == 4 || f == 8 || f == 12) {
-      SDL_Event e{};
-      e.type = SDL_KEYDOWN;
-      e.key.keysym.sym = SDLK_F11;
-      SDL_PushEvent(&e);
-    }
+    if (f == 4 || f == 8 || f == 12) Push(KeyDown(SDLK_F11));
+    if (f == 14) Quit();
   };
   ASSERT_EQ(RunWindow(engine, o), 0);
   const std::string full = std::to_string(display.w) + "x" + std::to_string(display.h) + " full, screen " +
@@ -506,13 +508,15 @@ TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
   Engine next;
   BuildBoxScene();
   o.place = closed_at;
-  o.seconds = 0.1;
   o.after_present = [&](bool) {
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Quit();
   };
   closed_at.reset();
   ASSERT_EQ(RunWindow(next, o), 0);
   EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+}  // namespace
