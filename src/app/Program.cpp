@@ -196,10 +196,10 @@ class ProgramLogFile {
     }
     std::string line = std::string("zestlow ") + ReleaseVersion::VERSION + " started:";
     for (const std::string& a : args) line += " " + a;
-    zl::Log::Info(line);
+    zl::Log::ToFile(zl::LogLevel::Info, line);
   }
   ~ProgramLogFile() {
-    zl::Log::Info("zestlow ended");  // a file without this line tells of a crash
+    zl::Log::ToFile(zl::LogLevel::Info, "zestlow ended");  // a file without this line tells of a crash
     zl::Log::CloseFile();
   }
 

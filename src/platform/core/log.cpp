@@ -42,14 +42,6 @@ std::string LocalTimeText(std::chrono::system_clock::time_point now, bool file_n
   return out;
 }
 
-void WriteToFile(LogLevel level, std::string_view text) {
-  std::lock_guard<std::mutex> lock(g_file_mutex);
-  if (!g_file) return;
-  std::fprintf(g_file, "%s %s %.*s\n", LocalTimeText(std::chrono::system_clock::now(), false).c_str(),
-               level == LogLevel::Error ? "[error]" : "[info]", static_cast<int>(text.size()), text.data());
-  std::fflush(g_file);  // on disk before a crash can take it
-}
-
 // Only async-signal-safe calls in here.
 void OnFatalSignal(int sig) {
   const char* what = sig == SIGSEGV ? "SIGSEGV (invalid memory access)"
@@ -90,8 +82,16 @@ void OnTerminate() {
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+void Log::ToFile(LogLevel level, std::string_view text) {
+  std::lock_guard<std::mutex> lock(g_file_mutex);
+  if (!g_file) return;
+  std::fprintf(g_file, "%s %s %.*s\n", LocalTimeText(std::chrono::system_clock::now(), false).c_str(),
+               level == LogLevel::Error ? "[error]" : "[info]", static_cast<int>(text.size()), text.data());
+  std::fflush(g_file);  // on disk before a crash can take it
+}
+
 void Log::Write(LogLevel level, std::string_view text) {
-  WriteToFile(level, text);
+  ToFile(level, text);
   if (auto& sink = CurrentSink()) {
     sink(LogLine{level, std::string(text)});
     return;

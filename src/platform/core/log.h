@@ -36,6 +36,8 @@ class Log {
   // whatever the sink or quiet setting. Returns the file, or an empty path with `error` set.
   static std::filesystem::path OpenFile(const std::filesystem::path& dir, int keep, std::string& error);
   static void CloseFile();
+  // A line for the log file alone (where a run starts and ends), not for stderr or the sink.
+  static void ToFile(LogLevel level, std::string_view text);
   // An uncaught exception or a crash signal (segmentation fault, abort, ...) is written to the
   // log file and stderr before the program ends as it would have without the handlers.
   static void InstallFaultHandlers();
