@@ -171,6 +171,6 @@ TEST(Program, ABadArgumentPrintsOneLineWithItsReasonAndAPointerToHelp) {
   }
   Result help = RunZestlow("-h");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* listed : {"-h", "--no-vsync", "--every S", "--screen WxH", "--seconds=5"})
+  for (const char* listed : {"also -h", "--no-vsync", "--every S", "--screen WxH", "--seconds=5"})
     EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
 }

@@ -110,18 +110,23 @@ class WindowRun {
   }
 
   void Loop(std::optional<ScreenshotTaker>& shots) {
-    while (true) {
-      SDL_Event e;
-      while (SDL_PollEvent(&e)) HandleEvent(e);
-      if (quit_) break;
-      FitScreen();
-      if (paused_) {
-        ShowPaused();
-        continue;
-      }
-      if (PlayFrame(shots)) break;
+    while (Turn(shots)) {
     }
     if (o_.on_close) o_.on_close(window_->Place());
+  }
+
+  // One turn: the events, then a frame played or the paused scene shown; false once the run
+  // is over.
+  bool Turn(std::optional<ScreenshotTaker>& shots) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    if (quit_) return false;
+    FitScreen();
+    if (paused_) {
+      ShowPaused();
+      return true;
+    }
+    return !PlayFrame(shots);
   }
 
  private:
