@@ -51,6 +51,7 @@ Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples) {
   wo.width = 64;
   wo.height = 64;
   wo.offscreen = true;
+  wo.vsync = false;  // nothing is shown
   return engine.AddSystem<Renderer>(GlWindow::Open(wo), msaa_samples);
 }
 

@@ -70,10 +70,7 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
   flags |= options.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.resizable && !options.offscreen) flags |= SDL_WINDOW_RESIZABLE;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
-  std::optional<WindowPlace> place;
-  if (options.place) {
-    place = PlaceOnDisplays(*options.place, UsableDisplayAreas());
-  }
+  std::optional<WindowPlace> place = options.place ? PlaceOnDisplays(*options.place, UsableDisplayAreas()) : std::nullopt;
   if (place) x = place->x, y = place->y, width = place->width, height = place->height;
   w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!w->window_) throw WindowError(std::string("cannot open the game window: ") + SDL_GetError());
