@@ -185,6 +185,15 @@ void SaveWindowPlace(zl::Store& store, const zl::WindowPlace& place) {
   for (size_t i = 0; i < std::size(values); ++i) store.SetInt(kWindowKeys[i], values[i]);
 }
 
+// A reason the run cannot go on: one line on stderr, and in the log file.
+void Fail(const std::string& reason) {
+  std::cerr << "zestlow: " << reason << "\n";
+  zl::Log::ToFile(zl::LogLevel::Error, reason);
+}
+
+// Everything after the options: start-up, the run in the window or headless, the summary.
+int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir);
+
 // The run's log file in the data directory, from the options on to the exit.
 class ProgramLogFile {
  public:
@@ -198,10 +207,7 @@ class ProgramLogFile {
     for (const std::string& a : args) line += " " + a;
     zl::Log::ToFile(zl::LogLevel::Info, line);
   }
-  ~ProgramLogFile() {
-    zl::Log::ToFile(zl::LogLevel::Info, "zestlow ended");  // a file without this line tells of a crash
-    zl::Log::CloseFile();
-  }
+  ~ProgramLogFile() { zl::Log::CloseFile(); }
 
  private:
   static constexpr int kRunsKept = 5;
@@ -267,13 +273,28 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
+  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  ProgramLogFile log_file(data_dir, args);
+  int code = 1;
+  try {
+    code = RunGame(o, data_dir);
+  } catch (const std::exception& e) {
+    // What the run held was saved as it unwound; the log file says what stopped it.
+    zl::Log::Error(std::string("fatal: the program stopped on an uncaught fault: ") + e.what());
+  }
+  zl::Log::ToFile(zl::LogLevel::Info, "zestlow ended with exit status " + std::to_string(code));
+  return code;
+}
+
+namespace {
+
+int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
+  std::string error;
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
   std::string asset_dirs;
   for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
   zl::Log::Info("assets from " + asset_dirs);
 
-  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
-  ProgramLogFile log_file(data_dir, args);
   zl::Store store(data_dir);
   zl::Store::SetCurrent(&store);
   zl::Summary::Reset();
@@ -282,7 +303,7 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!o.script.empty()) {
     auto loaded = zl::ScriptedPointer::Load(o.script, error);
     if (!loaded) {
-      std::cerr << "zestlow: " << error << "\n";
+      Fail(error);
       return 2;
     }
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
@@ -306,13 +327,13 @@ int RunProgram(const std::vector<std::string>& args) {
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {
-    std::cerr << "zestlow: the scene " << default_scene << " is not in the assets\n";
+    Fail(std::string("the scene ") + default_scene + " is not in the assets");
     return 2;
   }
   try {
     zl::LoadSceneFile(scene);
   } catch (const zl::SceneDataError& e) {
-    std::cerr << "zestlow: " << e.what() << "\n";
+    Fail(e.what());
     return 2;
   }
 
@@ -321,7 +342,7 @@ int RunProgram(const std::vector<std::string>& args) {
     for (const auto& r : engine.roots())
       if (!startup) startup = r->GetComponentInChildren<Startup>(true);
     if (!startup) {
-      std::cerr << "zestlow: the scene " << scene.string() << " has no Startup to boot into the developer menu\n";
+      Fail(std::string("the scene ") + scene.string() + " has no Startup to boot into the developer menu");
       return 2;
     }
     startup->SetBootToDevTop(true);
@@ -333,12 +354,12 @@ int RunProgram(const std::vector<std::string>& args) {
     for (const auto& r : engine.roots())
       if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
     if (!preview) {
-      std::cerr << "zestlow: the scene " << scene.string() << " has no CoursePreview\n";
+      Fail(std::string("the scene ") + scene.string() + " has no CoursePreview");
       return 2;
     }
     preview->sheet = o.course;
     if (!preview->Build()) {
-      std::cerr << "zestlow: " << preview->Error() << "\n";
+      Fail(preview->Error());
       return 2;
     }
     // Headless, by default the marker runs the course once (and a frame more).
@@ -372,7 +393,7 @@ int RunProgram(const std::vector<std::string>& args) {
         shots.AfterFrame(engine, renderer);
       }
     } catch (const std::exception& e) {
-      std::cerr << "zestlow: " << e.what() << "\n";
+      Fail(e.what());
       return 3;
     }
   } else {
@@ -386,7 +407,7 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!o.summary.empty()) {
     std::FILE* f = std::fopen(o.summary.c_str(), "w");
     if (!f) {
-      std::cerr << "zestlow: cannot write the summary to " << o.summary << "\n";
+      Fail(std::string("cannot write the summary to ") + o.summary);
       return 2;
     }
     std::string text = zl::Summary::Root().dump(2) + "\n";
@@ -395,3 +416,5 @@ int RunProgram(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+}  // namespace

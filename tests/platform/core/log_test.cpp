@@ -122,14 +122,30 @@ TEST(LogFileDeathTest, AnUncaughtFaultIsWrittenToTheFile) {
 }
 
 TEST(LogFileTest, ARunOfTheProgramLeavesItsLogInTheDataDirectory) {
-  testing_support::TempDir dir;
-  auto r = testing_support::RunZestlow("--seconds=5 --headless --quiet --data-dir=" + dir.path.string());
-  ASSERT_EQ(r.exit_code, 0) << r.out;
-  std::vector<std::string> names = LogFiles(dir.path / "logs");
-  ASSERT_EQ(names.size(), 1u);
-  std::string text = ReadAll(dir.path / "logs" / names[0]);
-  EXPECT_NE(text.find("[info] zestlow 1.0.0 started: --seconds=5 --headless"), std::string::npos) << text;
-  EXPECT_NE(text.find("[info] zestlow ended"), std::string::npos) << text;
+  const std::string bad_scene = std::string(ZL_TESTS_DIR) + "/app/fixtures/syntax_error.json";
+  struct Case {
+    std::string args;
+    int exit_code;
+    std::vector<std::string> lines;  // in this order, among others
+  } cases[] = {
+      {"--seconds=5 --headless --quiet", 0,
+       {"[info] zestlow 1.0.0 started: --seconds=5 --headless --quiet", "[info] zestlow ended with exit status 0"}},
+      {"--headless --seconds 1 --quiet --scene " + bad_scene, 2,
+       {"[error] " + bad_scene + ":3:", "[info] zestlow ended with exit status 2"}},
+  };
+  for (const auto& c : cases) {
+    testing_support::TempDir dir;
+    auto r = testing_support::RunZestlow(c.args + " --data-dir=" + dir.path.string());
+    ASSERT_EQ(r.exit_code, c.exit_code) << r.out;
+    std::vector<std::string> names = LogFiles(dir.path / "logs");
+    ASSERT_EQ(names.size(), 1u) << c.args;
+    std::string text = ReadAll(dir.path / "logs" / names[0]);
+    size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = text.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << " in\n" << text;
+    }
+  }
 }
 
 }  // namespace
