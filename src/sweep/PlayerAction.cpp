@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
+#include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }
 
@@ -38,7 +39,7 @@ void PlayerAction::LawnMowerRotate() {
 }
 
 void PlayerAction::UpdateIdle() {
-  if (!istap_) return;
+  if (UI::UIPointerUtil::PressBelongsToUI(istap_, press_on_ui_) || !istap_) return;
   update_func_ = [this] { UpdateMove(); };
   moving_ = true;
   start_tap_pos_ = zl::Input::pointerPosition();

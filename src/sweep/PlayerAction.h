@@ -39,5 +39,6 @@ class PlayerAction : public zl::Component {
   bool istap_ = false;
   UpdateFunc update_func_ = zl::kDoNothing;
   bool isinit_ = false;
+  bool press_on_ui_ = false;  // the pointer went down on a button and is still held
   bool moving_ = false;
 };

@@ -4,6 +4,7 @@
 #include "platform/anim/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect.h"
 #include "platform/ui/text.h"
 #include "support/game_world.h"
 
@@ -157,4 +158,49 @@ TEST(UpgradeShop, TheFirstDragHidesTheShopAndTheCoins) {
   w.Drag(0, 200, 0.2);
   EXPECT_FALSE(w.hole_view()->button_upgrade()->activeSelf());
   EXPECT_FALSE(w.hole_view()->money_counter()->activeSelf());
+}
+
+// A tap on a shop button always wobbles a little; it buys the upgrade and leaves the Hole part
+// waiting, while a press on the play field starts the part on the first tenth of a pixel.
+TEST(UpgradeShop, AWobblyTapOnAShopButtonBuysWithoutStartingThePart) {
+  struct Case {
+    const char* button;  // empty: the press begins on the play field
+    const char* key;
+    zl::Vec2 wobble;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"ButtonTimerUpgrade", "TimerLevel", {1, 0}, false},
+      {"ButtonSizeUpgrade", "SizeLevel", {0, -2}, false},
+      {"ButtonSpeedUpgrade", "SpeedLevel", {2, 2}, false},
+      {"ButtonTimerUpgrade", "TimerLevel", {-3, 0}, false},
+      {"", nullptr, {0, 0.15f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (*c.button ? c.button : "field") << " wobble " << c.wobble.x << ","
+                                    << c.wobble.y);
+    GameWorld w(false);
+    w.store.SetInt("Money", 1000);
+    w.Frames(5);
+    zl::Vec2 at{540, 700};
+    if (*c.button) {
+      zl::Node* b = w.Find(std::string("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/") + c.button);
+      zl::Rect r = zl::ComputeUiLayout(b).ScreenRect();
+      at = {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    w.pointer.Down(at);
+    w.Steps(2);
+    w.pointer.MoveTo(at + c.wobble);
+    w.Steps(3);
+    w.pointer.Up();
+    w.Steps(2);
+    EXPECT_EQ(w.hole()->hole_action_->isstart_, c.starts);
+    EXPECT_EQ(w.hole_view()->button_upgrade()->activeSelf(), !c.starts);
+    if (c.key) {
+      EXPECT_EQ(w.store.GetInt(c.key, 1), 2);
+      EXPECT_EQ(w.store.GetInt("Money"), 900);
+    } else {
+      EXPECT_EQ(w.store.GetInt("Money"), 1000);
+    }
+  }
 }
