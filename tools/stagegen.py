@@ -583,6 +583,8 @@ def dev_top():
         node("TextStageName", comps=[rect((0.5, 1), (0.5, 1), (1000, 130), (0, -260)), label("Stage No.0", 96, "#FFEB3B", rich=False)]),
         # Below the stage name; DevTop shows it on the first page.
         node("Grid", active=False, comps=[rect((0, 0), (1, 1), (0, -360), (0, -180))], children=grid),
+        # Why the last start button did nothing (a stage index without a stage); empty otherwise.
+        node("TextNotice", comps=[rect((0.5, 1), (0.5, 1), (1000, 120), (0, -1620)), label("", 52, "#FF8A80", rich=False)]),
     ])
     return node("DevTop", active=False, comps=[{"type": "DevTop"}], children=[
         node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 200}, scaler()], children=[

@@ -166,6 +166,8 @@ void GameView::StartStage(StageCommandCallback _callback) {
 void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
+  // The end of an earlier run of this stage may have switched its camera rig off.
+  if (camera_) camera_->SetActive(true);
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);
   ShowBuiltStage();
 }

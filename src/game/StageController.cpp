@@ -61,14 +61,15 @@ void StageController::SetGameSweep(GameSweep* v) { game_sweep_ = v; }
 void StageController::SetGameView(GameView* v) { game_view_ = v; }
 
 int32_t StageController::StageCount() const {
-  size_t n = 0;
-  if (game_hole_) {
-    n = std::min(floors_hole_.size(), fallObjects.size());
-    if (!AllSet(floors_hole_, n) || !AllSet(fallObjects, n)) return 0;
-  } else if (game_sweep_) {
-    n = std::min(floor_sweep_.size(), village_sweep_.size());
-    if (!AllSet(floor_sweep_, n) || !AllSet(village_sweep_, n)) return 0;
-  }
+  if (!game_hole_ && !game_sweep_) return 0;
+  return StageCount(game_hole_ != nullptr);
+}
+
+int32_t StageController::StageCount(bool hole_kind) const {
+  const auto& floors = hole_kind ? floors_hole_ : floor_sweep_;
+  const auto& sets = hole_kind ? fallObjects : village_sweep_;
+  size_t n = std::min(floors.size(), sets.size());
+  if (!AllSet(floors, n) || !AllSet(sets, n)) return 0;
   return static_cast<int32_t>(n);
 }
 
@@ -264,6 +265,10 @@ void StageController::OnPhysicsStep() {
       callback_change_part_("Sweep");
       Init();
     }
+  } else if (change_part_) {
+    // A Hole stage started alone (from the developer menu) has no Sweep camera to travel to.
+    callback_change_part_("Sweep");
+    Init();
   }
   if (!isCreated_ || finish_) return;
   if (mode_ == "Hole") {

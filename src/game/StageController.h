@@ -52,6 +52,8 @@ class StageController : public zl::Component {
 
   // Number of stages this controller can build (the shortest of its template lists).
   int32_t StageCount() const;
+  // The same for a controller of the given kind, before the view has told it its kind.
+  int32_t StageCount(bool hole_kind) const;
 
   const std::string& mode() const { return mode_; }
   bool isCreated() const { return isCreated_; }

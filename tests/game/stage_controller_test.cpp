@@ -85,6 +85,10 @@ TEST(StageCreate, AnIndexOutsideTheStagesIsRejected) {
   w.app()->StartGameDevelopStage(7, "GameHole");
   EXPECT_FALSE(w.hole()->isCreated());
   EXPECT_EQ(w.hole()->hole_clone(), nullptr);
+  EXPECT_TRUE(log.Contains("No Hole stage 7"));
+  w.hole()->SetGameHole(w.Find("GameHole")->GetComponent<GameHole>());
+  w.hole()->Create(7);  // the controller refuses it on its own too
+  EXPECT_FALSE(w.hole()->isCreated());
   EXPECT_TRUE(log.Contains("no Hole stage 7"));
   w.app()->StartGameDevelopStage(-3, "GameSweep");  // a negative index keeps the view's 0
   EXPECT_TRUE(w.sweep()->isCreated());
