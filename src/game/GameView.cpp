@@ -16,6 +16,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "sound/GameSound.h"
+#include "ui/Fade.h"
 #include "ui/GameUI.h"
 #include "game/LabelText.h"
 
@@ -95,7 +96,12 @@ void GameView::FindUI() {
 void GameView::ChangeUI() {
   zl::Node* size = HudContainer();
   if (!size) return;
-  for (int i = 0; i < size->childCount(); ++i) size->GetChild(i)->SetActive(false);
+  for (int i = 0; i < size->childCount(); ++i) {
+    zl::Node* child = size->GetChild(i);
+    // A fade that is still playing covers the change of part; it hides itself at its end.
+    auto* fade = child->activeSelf() ? child->GetComponent<::Fade>() : nullptr;
+    if (!fade || fade->IsEnd()) child->SetActive(false);
+  }
   if (mode_ == "Hole") {
     if (!game_hole_) return;
     UpgradeButtonUpdate();
@@ -217,6 +223,10 @@ void GameView::TimeUp() {
     if (auto* anim = energy_bar_ ? energy_bar_->GetComponent<zl::Animator>() : nullptr)
       anim->SetBool("EmptyEnergy", false);
   }
+}
+
+void GameView::HideTimeUp() {
+  if (tmp_timeup_) tmp_timeup_->SetActive(false);
 }
 
 void GameView::FadeToSweep() {

@@ -309,6 +309,8 @@ void StageController::OnPhysicsStep() {
 zl::Routine StageController::ChangeSweep() {
   if (callback_timeup_) callback_timeup_();
   co_await zl::WaitSeconds(3);
+  // The screen is black now: the label goes before the camera carries over to the mower.
+  if (game_view_) game_view_->HideTimeUp();
   change_part_ = true;
 }
 
