@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }

@@ -1,5 +1,7 @@
 #include "platform/scene/json_reader.h"
 
+#include <nlohmann/json.hpp>
+
 namespace zl::json_detail {
 
 std::string Describe(const nlohmann::json& j) {
