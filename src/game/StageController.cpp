@@ -121,22 +121,9 @@ void StageController::Create(int32_t num) {
       if (zl::Node* pivot = camera_->Find("Center/Rot")) pivot->LookAt(mower);
       initial_camera_pos_ = camera_->position();
     }
-    zl::Node* floor = zl::Instantiate(floor_sweep_[num], node());
+    lawn_ = zl::Instantiate(floor_sweep_[num], node());
     zl::Instantiate(village_sweep_[num], node());
-    if (grass) {
-      float floor_y = floor->position().y;
-      for (int i = 0; i < floor->childCount(); ++i) {
-        if (i == 94 || i == 95) continue;  // two areas of every lawn stay without grass
-        zl::Node* area = floor->GetChild(i);
-        for (int k = 0; k < area->childCount(); ++k) {
-          zl::Node* spot = area->GetChild(k);
-          zl::Node* tuft = zl::Instantiate(grass, spot);
-          zl::Vec3 p = spot->position();
-          tuft->SetPosition({p.x, floor_y, p.z});
-          tuft->SetLocalEulerAngles({0, static_cast<float>(zl::Random::Range(-180, 180)), 0});
-        }
-      }
-    }
+    tufts_planted_ = PlantGrass();
     player_action_ = player_clone_ ? player_clone_->GetComponent<PlayerAction>() : nullptr;
     if (player_action_) player_action_->Init();
     add_money_obj = player_clone_ ? player_clone_->Find("AddMoneyObject") : nullptr;
@@ -145,6 +132,51 @@ void StageController::Create(int32_t num) {
       ec->SetCallBack(zl::BindWeak(this, &StageController::AddMoney));
   }
   isCreated_ = true;
+}
+
+// Areas of every lawn that stay without grass (its flower beds).
+static bool IsFlowerBed(int area) { return area == 94 || area == 95; }
+
+static bool HasTuft(const zl::Node* spot) {
+  for (const auto& c : spot->children())
+    if (c->CompareTag("Grass") && !c->IsDestroyPending()) return true;
+  return false;
+}
+
+int32_t StageController::PlantGrass() {
+  if (!grass || !lawn_) return 0;
+  int32_t planted = 0;
+  float floor_y = lawn_->position().y;
+  for (int i = 0; i < lawn_->childCount(); ++i) {
+    if (IsFlowerBed(i)) continue;
+    zl::Node* area = lawn_->GetChild(i);
+    for (int k = 0; k < area->childCount(); ++k) {
+      zl::Node* spot = area->GetChild(k);
+      if (HasTuft(spot)) continue;
+      if (zl::Node* stubble = spot->Find("Stubble")) stubble->SetActive(false);
+      zl::Node* tuft = zl::Instantiate(grass, spot);
+      zl::Vec3 p = spot->position();
+      tuft->SetPosition({p.x, floor_y, p.z});
+      tuft->SetLocalEulerAngles({0, static_cast<float>(zl::Random::Range(-180, 180)), 0});
+      ++planted;
+    }
+  }
+  return planted;
+}
+
+int32_t StageController::CountTufts() const {
+  if (!lawn_) return 0;
+  int32_t n = 0;
+  for (int i = 0; i < lawn_->childCount(); ++i) {
+    if (IsFlowerBed(i)) continue;
+    for (const auto& spot : lawn_->GetChild(i)->children()) n += HasTuft(spot.get()) ? 1 : 0;
+  }
+  return n;
+}
+
+void StageController::RegrowLawnIfMown() {
+  // A lawn mown down to under a tenth grows back whole, so that later Sweep parts still pay.
+  if (CountTufts() * 10 < tufts_planted_) PlantGrass();
 }
 
 void StageController::Init() {
@@ -289,6 +321,7 @@ void StageController::OnPhysicsStep() {
     hole_action_->TimeCount(time);
   } else if (mode_ == "Sweep") {
     if (!game_sweep_) return;
+    if (part_started_at_ < 0) RegrowLawnIfMown();
     NotePartStart();
     Follow(player_clone_.get());
     remaining_energy_ -= dt * subtruct_energy_;
