@@ -272,6 +272,7 @@ void StageController::NotePartStart() {
   part_started_at_ = zl::Time::time();
   part_start_energy_ = remaining_energy_;
   tufts_cut_ = 0;
+  mower_top_ = player_clone_ ? player_clone_->position().y : 0;
 }
 
 void StageController::NotePartEnd() {
@@ -279,7 +280,7 @@ void StageController::NotePartEnd() {
   PlayReport::PartEnded(PlayReport::Part{
       game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
       game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
-      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1)});
+      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1), mower_top_});
 }
 
 void StageController::OnPhysicsStep() {
@@ -328,6 +329,7 @@ void StageController::OnPhysicsStep() {
     if (callback_energy_) callback_energy_(remaining_energy_, max_energy_);
     if (remaining_energy_ >= 0) {
       if (player_action_) player_action_->SelfUpdate();
+      if (player_clone_) mower_top_ = std::max(mower_top_, player_clone_->position().y);
     } else {
       finish_ = true;
       remaining_energy_ = 0;

@@ -131,4 +131,5 @@ class StageController : public zl::Component {
   double part_started_at_ = -1;
   float part_start_energy_ = 0;
   int32_t tufts_cut_ = 0;
+  float mower_top_ = 0;  // the highest the mower stood during this Sweep part
 };
