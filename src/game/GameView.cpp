@@ -15,6 +15,7 @@
 #include "platform/scene/fields.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "sound/GameSound.h"
 #include "ui/Fade.h"
 #include "ui/GameUI.h"
@@ -211,6 +212,22 @@ void GameView::UpdateEnergy(float remain, float max) {
 
 void GameView::UpdateMoney(int32_t money) {
   SetLabelText(money_counter_ ? money_counter_->Find("TMP_Money") : nullptr, std::to_string(money));
+  if (game_hole_ && !game_sweep_) ShowAffordable(money);
+}
+
+void GameView::ShowAffordable(int32_t money) {
+  // A price the coins do not cover turns red on a darker plate; a click still does what it did.
+  constexpr zl::Color kAffordable{1, 0.96f, 0.62f, 1}, kTooDear{1, 0.54f, 0.5f, 1};
+  constexpr zl::Color kPlate{0, 0, 0, 0.25f}, kDarkPlate{0, 0, 0, 0.6f};
+  zl::Node* group = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
+  for (const Upgrade& u : kUpgrades) {
+    zl::Node* b = group ? group->Find(u.button) : nullptr;
+    bool affordable = money >= 100 * StoredLevel(u.key);
+    zl::Node* price = b ? b->Find("TMP_Money") : nullptr;
+    if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr) text->color = affordable ? kAffordable : kTooDear;
+    zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
+    if (auto* image = plate ? plate->GetComponent<zl::Image>() : nullptr) image->color = affordable ? kPlate : kDarkPlate;
+  }
 }
 
 void GameView::TimeUp() {

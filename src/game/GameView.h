@@ -40,6 +40,8 @@ class GameView : public zl::Component {
   void SetUpgradeButton();
   void UpgradeButtonUpdate();
   void EraseUpgrade();
+  // Marks the shop's prices that `money` does not cover.
+  void ShowAffordable(int32_t money);
 
   // The percentage label's text for an energy ratio ("50%"; halves round away from zero).
   static std::string PercentText(float ratio);

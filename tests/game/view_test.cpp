@@ -205,3 +205,45 @@ TEST(UpgradeShop, AWobblyTapOnAShopButtonBuysWithoutStartingThePart) {
     }
   }
 }
+
+// The shop shows which upgrades the coins cover; a purchase changes the looks with the coins.
+TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
+  struct Case {
+    int32_t money;
+    const char* buy;  // a button clicked after the first look, or null
+  };
+  const Case cases[] = {{0, nullptr}, {99, nullptr}, {100, "ButtonTimerUpgrade"}, {299, nullptr}, {300, "ButtonTimerUpgrade"},
+                        {500, "ButtonSizeUpgrade"}};
+  const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
+  const char* buttons[3] = {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"};
+  const char* keys[3] = {"TimerLevel", "SizeLevel", "SpeedLevel"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.money << " coins");
+    GameWorld w(false);
+    w.store.SetInt("SizeLevel", 2);
+    w.store.SetInt("SpeedLevel", 3);
+    w.store.SetInt("Money", c.money);
+    w.Frames(5);
+    // Two prices look alike exactly when the coins cover both or neither.
+    auto check = [&] {
+      int32_t money = w.store.GetInt("Money");
+      zl::Color look[3];
+      bool covered[3];
+      for (int i = 0; i < 3; ++i) {
+        look[i] = w.Find(shop + buttons[i] + "/TMP_Money")->GetComponent<zl::TextBase>()->color;
+        covered[i] = money >= 100 * w.store.GetInt(keys[i], 1);
+      }
+      for (int i = 0; i < 3; ++i)
+        for (int k = i + 1; k < 3; ++k) {
+          EXPECT_EQ(look[i] == look[k], covered[i] == covered[k]) << buttons[i] << " " << buttons[k];
+          // and the one not covered is the redder of the two
+          if (covered[i] != covered[k]) EXPECT_LT((covered[i] ? look[k] : look[i]).g, (covered[i] ? look[i] : look[k]).g);
+        }
+    };
+    check();
+    if (c.buy) {
+      w.Find(shop + c.buy)->GetComponent<zl::Button>()->Click();
+      check();
+    }
+  }
+}
