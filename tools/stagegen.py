@@ -247,19 +247,16 @@ def hole_template():
                                 {"type": "Image", "sprite": "ring", "color": "#FFD54F", "imageType": "Filled",
                                  "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0, "raycastTarget": False}]),
     ])
-    # Flat on the floor just beyond the hole, so that the hole's growth scales it evenly and the
-    # stage's near wall never hides it.
-    time_canvas = node("TimeCanvas", pos=(0, 0.014, 0.95), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
-        {"type": "Canvas", "renderMode": "WorldSpace"},
-        {"type": "RectTransform", "sizeDelta": [160, 60]},
-    ], children=[
-        # A dark plate under the digits keeps them readable on the light floor.
-        node("Plate", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                             {"type": "Image", "sprite": "rounded", "imageType": "Sliced", "pixelsPerUnitMultiplier": 2,
-                              "color": [0.1, 0.12, 0.2, 0.55], "raycastTarget": False}]),
-        node("TMP_Time", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                                {"type": "RichText", "text": "0:15", "fontSize": 48, "bold": True, "color": "#FFFFFF",
-                                 "raycastTarget": False}]),
+    # On the screen, below the energy bar: nothing on the stage (falling objects, the arena's
+    # walls) can cover it, and under the HUD, so that the fade covers it. The Hole view hides
+    # it outside the Hole part.
+    top = (0.5, 1)
+    time_canvas = node("TimeCanvas", comps=[{"type": "Canvas", "sortingOrder": -1}, scaler(), stretch()], children=[
+        # A dark plate under the digits keeps them readable over any part of the stage.
+        node("Plate", comps=[rect(top, top, (300, 120), (0, -440)), image([0.1, 0.12, 0.2, 0.75], "rounded", raycastTarget=False)]),
+        node("TMP_Time", comps=[rect(top, top, (300, 120), (0, -440)),
+                                {"type": "RichText", "text": "0:15", "fontSize": 84, "bold": True, "color": "#FFFFFF",
+                                 "raycastTarget": False, "shadowColor": [0, 0, 0, 0.45], "shadowOffset": [4, -4]}]),
     ])
     scale = node("Scale", children=[
         part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False),

@@ -103,6 +103,7 @@ void GameView::ChangeUI() {
     auto* fade = child->activeSelf() ? child->GetComponent<::Fade>() : nullptr;
     if (!fade || fade->IsEnd()) child->SetActive(false);
   }
+  ShowCountdown(mode_ == "Hole");
   if (mode_ == "Hole") {
     if (!game_hole_) return;
     UpgradeButtonUpdate();
@@ -117,6 +118,12 @@ void GameView::ChangeUI() {
   if (energy_bar_) energy_bar_->SetActive(true);
   stage_controller_->SetMoney();
   if (money_counter_) money_counter_->SetActive(true);
+}
+
+void GameView::ShowCountdown(bool show) {
+  // The countdown is on the screen, not on the stage: it shows only while the Hole part plays.
+  zl::Node* hole = game_hole_ && !game_sweep_ && stage_controller_ ? stage_controller_->hole_clone() : nullptr;
+  if (zl::Node* countdown = hole ? hole->Find("Scale/TimeCanvas") : nullptr) countdown->SetActive(show);
 }
 
 void GameView::Init() {

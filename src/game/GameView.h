@@ -67,6 +67,7 @@ class GameView : public zl::Component {
   zl::Node* HudContainer() const;
   void SetMainCameraEnabled(bool enabled);
   void ShowBuiltStage();
+  void ShowCountdown(bool show);
 
   StageCommandCallback callback_ = zl::kDoNothing;
   zl::Ref<GameHole> game_hole_;

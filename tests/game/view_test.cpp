@@ -74,6 +74,18 @@ TEST(GameViewHud, EachViewShowsItsHudOnlyInItsOwnMode) {
   EXPECT_FALSE(w.Find("GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting")->activeSelf());
 }
 
+// The countdown sits on the screen: it shows while the Hole part plays and not over the mower.
+TEST(GameViewHud, TheCountdownShowsOnlyInTheHolePart) {
+  GameWorld w;
+  zl::Node* countdown = w.hole()->hole_clone()->Find("Scale/TimeCanvas");
+  ASSERT_NE(countdown, nullptr);
+  EXPECT_TRUE(countdown->activeInHierarchy());
+  w.app()->ChangeMode("Sweep");
+  EXPECT_FALSE(countdown->activeInHierarchy());
+  w.app()->ChangeMode("Hole");
+  EXPECT_TRUE(countdown->activeInHierarchy());
+}
+
 TEST(GameViewHud, TimeUpShowsTheLabelAndTwoSecondsLaterTheFade) {
   GameWorld w;
   GameView* sweep = w.sweep_view();

@@ -1,5 +1,6 @@
 // The HUD and the sound switches on screens from 9:19.5 to 3:4, with and without bands of
-// a notch and a gesture bar: the switches keep to the safe area and clear every HUD group.
+// a notch and a gesture bar: the switches and the countdown keep to the safe area and clear
+// every HUD group.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -30,7 +31,7 @@ std::string Str(const zl::Rect& r) {
 }
 }  // namespace
 
-TEST(HudLayout, SoundSwitchesStayInTheSafeAreaAndClearOfTheHud) {
+TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
   const Screen screens[] = {
       {1125, 2436, {0, 102, 1125, 2202}},  // 9:19.5 with a notch and a gesture bar
       {1080, 2340, {0, 102, 1080, 2202}},
@@ -71,6 +72,11 @@ TEST(HudLayout, SoundSwitchesStayInTheSafeAreaAndClearOfTheHud) {
       EXPECT_TRUE(Inside(r, safe)) << name << " " << Str(r);
       switches.push_back(r);
     }
+    // The countdown of the Hole part is one more thing the switches must clear.
+    zl::Node* countdown = w.hole()->hole_clone()->Find("Scale/TimeCanvas/TMP_Time");
+    zl::Rect countdown_rect = zl::ComputeUiLayout(countdown).ScreenRect();
+    EXPECT_TRUE(Inside(countdown_rect, safe)) << Str(countdown_rect);
+    switches.push_back(countdown_rect);
     for (const char* path : hud) {
       zl::Node* n = w.Find(path);
       ASSERT_NE(n, nullptr) << path;
