@@ -253,8 +253,8 @@ def hole_template():
     top = (0.5, 1)
     time_canvas = node("TimeCanvas", comps=[{"type": "Canvas", "sortingOrder": -1}, scaler(), stretch()], children=[
         # A dark plate under the digits keeps them readable over any part of the stage.
-        node("Plate", comps=[rect(top, top, (300, 120), (0, -440)), image([0.1, 0.12, 0.2, 0.75], "rounded", raycastTarget=False)]),
-        node("TMP_Time", comps=[rect(top, top, (300, 120), (0, -440)),
+        node("Plate", comps=[rect(top, top, (280, 110), (0, -560)), image([0.1, 0.12, 0.2, 0.75], "rounded", raycastTarget=False)]),
+        node("TMP_Time", comps=[rect(top, top, (280, 110), (0, -560)),
                                 {"type": "RichText", "text": "0:15", "fontSize": 84, "bold": True, "color": "#FFFFFF",
                                  "raycastTarget": False, "shadowColor": [0, 0, 0, 0.45], "shadowOffset": [4, -4]}]),
     ])

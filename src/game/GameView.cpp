@@ -251,6 +251,7 @@ void GameView::TimeUp() {
 
 void GameView::HideTimeUp() {
   if (tmp_timeup_) tmp_timeup_->SetActive(false);
+  ShowCountdown(false);
 }
 
 void GameView::FadeToSweep() {

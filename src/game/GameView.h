@@ -30,6 +30,7 @@ class GameView : public zl::Component {
   void StartStage(StageCommandCallback _callback);
   void StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback _callback);
   void TimeUp();
+  // Clears the time-up label and the countdown once the part's end has been shown.
   void HideTimeUp();
   void FadeToSweep();
   void Fade();

@@ -62,8 +62,10 @@ TEST(PartChange, EveryFadePlaysWholeAndTimeUpIsGoneWhenTheMowerShows) {
             EXPECT_FALSE(w.Find(v + kSize + "TimeUp")->activeInHierarchy()) << v << " as the Sweep part starts";
         }
       }
-      // Once the camera leaves the hole for the mower, the hole's label has gone.
-      if (w.hole()->change_part_ && w.hole_view()->tmp_timeup()->activeInHierarchy()) ++label_during_travel;
+      // Once the camera leaves the hole for the mower, the hole's label and countdown have gone.
+      zl::Node* countdown = w.hole()->hole_clone()->Find("Scale/TimeCanvas");
+      if (w.hole()->change_part_ && (w.hole_view()->tmp_timeup()->activeInHierarchy() || countdown->activeInHierarchy()))
+        ++label_during_travel;
     }
     ASSERT_EQ(mode, "Back");
     EXPECT_EQ(label_during_travel, 0);
