@@ -2,7 +2,7 @@
 // device pixel ratio of 2.6, touch screen).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { call, count, node, openGame, phone, playFor, screenPixels, startBrowser, storeInt, touch } from './phone.mjs';
+import { call, count, node, openGame, phone, playFor, screenPixels, shownRect, startBrowser, storeInt, touch } from './phone.mjs';
 
 const hud = 'App/GameHole/GameView/GameUI/UI/Canvas/Size/';
 const hole = 'App/GameHole/GameView/Stages/Hole';
@@ -40,11 +40,11 @@ test('the page fills the phone screen, and its first frames show the stage and t
   // The shop's three buttons in their colours, inside their rectangles, and the coin counter's ink.
   for (const [name, color] of [['ButtonTimerUpgrade', [0.259, 0.647, 0.961]], ['ButtonSizeUpgrade', [0.4, 0.733, 0.416]],
     ['ButtonSpeedUpgrade', [1.0, 0.655, 0.149]]]) {
-    const { screen: r } = await node(page, hud + 'ButtonUpgrade/' + name);
+    const r = await shownRect(page, (await node(page, hud + 'ButtonUpgrade/' + name)).screen);
     assert.ok(r[2] > 100, `${name} has a size`);
     assert.ok(count(img, r, color) > (r[2] * r[3]) / 3, `${name} in its colour`);
   }
-  const money = (await node(page, hud + 'MoneyBack/TMP_Money')).screen;
+  const money = await shownRect(page, (await node(page, hud + 'MoneyBack/TMP_Money')).screen);
   assert.ok(count(img, money, [1.0, 0.96, 0.616], 0.12) > 50, 'coin counter');
   assert.deepEqual(page.errors, []);
   await page.close();
@@ -53,7 +53,7 @@ test('the page fills the phone screen, and its first frames show the stage and t
 test("the phone's safe area (CSS env(safe-area-inset-*)) keeps the HUD clear of the notch and the gesture bar", async () => {
   const plain = await openGame(run.browser, run.base);
   await playFor(plain, 0.2);
-  const whole = (await node(plain, hud.slice(0, -1))).screen;
+  const whole = await shownRect(plain, (await node(plain, hud.slice(0, -1))).screen);
   await plain.close();
 
   const insets = { top: 32, right: 0, bottom: 24, left: 0 };  // CSS pixels
@@ -62,10 +62,15 @@ test("the phone's safe area (CSS env(safe-area-inset-*)) keeps the HUD clear of 
     await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets });
   });
   await playFor(page, 0.2);
-  const inside = (await node(page, hud.slice(0, -1))).screen;
+  // On the canvas, the HUD's panel ends where the insets begin (or at the screen's edge, where
+  // that is further in).
+  const inside = await shownRect(page, (await node(page, hud.slice(0, -1))).screen);
+  const [, ch] = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
   const k = phone.deviceScaleFactor;
-  assert.ok(Math.abs(inside[1] - (whole[1] + insets.bottom * k)) <= 2, `bottom edge at ${inside[1]}`);
-  assert.ok(Math.abs(inside[1] + inside[3] - (whole[1] + whole[3] - insets.top * k)) <= 2, `top edge at ${inside[1] + inside[3]}`);
+  const bottom = Math.max(whole[1], insets.bottom * k), top = Math.min(whole[1] + whole[3], ch - insets.top * k);
+  assert.ok(Math.abs(inside[1] - bottom) <= 2, `bottom edge at ${inside[1]}, not ${bottom}`);
+  assert.ok(Math.abs(inside[1] + inside[3] - top) <= 2, `top edge at ${inside[1] + inside[3]}, not ${top}`);
+  assert.ok(inside[3] < whole[3] - 10, 'the panel is shorter');
   assert.equal(inside[2], whole[2]);
   assert.deepEqual(page.errors, []);
   await page.close();
@@ -98,7 +103,7 @@ test('one finger drags the hole; a second finger is ignored', async () => {
   await page.close();
 });
 
-test('a hidden page pauses the game and its sound, and saves the store', async () => {
+test('a hidden page pauses the game and its sound and saves the store; a tap plays on', async () => {
   const page = await openGame(run.browser, run.base);
   await playFor(page, 0.2);
   const setHidden = (hidden) => page.evaluate((h) => {
@@ -113,8 +118,14 @@ test('a hidden page pauses the game and its sound, and saves the store', async (
   assert.equal((await call(page, 'zl_clock_json')).time, paused, 'no game time passes');
   assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
   assert.ok(await page.evaluate(() => Module.zlSyncs || 0) > syncs, 'the store went to IndexedDB');
+  // Back on the page the game waits, paused, for a tap.
   await setHidden(false);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal((await call(page, 'zl_clock_json')).time, paused, 'paused until a tap');
+  await touch(page, 'touchStart', [[206, 420]]);
+  await touch(page, 'touchEnd', []);
   await playFor(page, 0.5);
+  assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
   assert.deepEqual(page.errors, []);
   await page.close();
 });

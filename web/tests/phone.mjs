@@ -57,6 +57,16 @@ export async function touch(page, type, points) {
   });
 }
 
+// Where the game shows a rectangle of its screen (pixels from the bottom left) on the
+// canvas: the screen is fitted into it, centred, and keeps a portrait shape.
+export async function shownRect(page, [x, y, w, h]) {
+  const { screen: [sw, sh] } = await call(page, 'zl_clock_json');
+  const [cw, ch] = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+  const scale = Math.min(cw / sw, ch / sh);
+  const x0 = Math.floor((cw - sw * scale) / 2), y0 = Math.floor((ch - sh * scale) / 2);
+  return [x0 + x * scale, y0 + y * scale, w * scale, h * scale];
+}
+
 // The page as shown, as RGBA pixels at the device's resolution.
 export async function screenPixels(page) {
   return decodePng(await page.screenshot({ type: 'png' }));
@@ -97,7 +107,7 @@ export function decodePng(png) {
 }
 
 // Pixels within `tolerance` (0..1 per channel) of `color` ([r, g, b], 0..1) in a rectangle
-// given in the game's screen pixels (from the bottom left), as the native rendering test counts.
+// of the canvas in pixels from the bottom left, as the native rendering test counts.
 export function count(img, [rx, ry, rw, rh], color, tolerance = 0.08) {
   let n = 0;
   const top = Math.max(0, Math.round(img.height - ry - rh)), bottom = Math.min(img.height, Math.round(img.height - ry));
