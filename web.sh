@@ -33,7 +33,7 @@ ensure_deb_src() {
   echo "web: adding deb-src lines for Debian's source packages (/etc/apt/sources.list.d/zestlow-deb-src.*)" >&2
   local f
   for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
+    [ -f "$f" ] && grep -q 'debian' "$f" || continue
     sed -e 's/^Types:.*/Types: deb-src/' "$f" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/zestlow-deb-src.sources >/dev/null
     break
   done
