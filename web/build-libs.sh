@@ -6,16 +6,27 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-# Pinned source versions: the cache key names them, and a machine that offers others says so.
-sdl_version=2.26.5+dfsg-1
-bullet_version=3.24+dfsg-2
-sqlite_version=3.40.1-2+deb12u2
-pcre2_version=10.42-1
+# The newest source version of each that apt knows (Debian 12: SDL2 2.26.5, Bullet 3.24,
+# SQLite 3.40.1, PCRE2 10.42); the cache is keyed by them, emscripten's version and this script.
+version_of() {
+  local v
+  v="$(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n1)"
+  if [ -z "$v" ]; then
+    echo "web: apt knows no source package $1 (a deb-src line in the apt sources and apt-get update are needed)" >&2
+    exit 1
+  fi
+  echo "$v"
+}
+sdl_version="$(version_of libsdl2)"
+bullet_version="$(version_of bullet)"
+sqlite_version="$(version_of sqlite3)"
+pcre2_version="$(version_of pcre2)"
 
 emcc_version="$(emcc -dumpversion)"
-script_sum="$(sha256sum "$here/build-libs.sh" | cut -c1-12)"
+key="$( (echo "$emcc_version $sdl_version $bullet_version $sqlite_version $pcre2_version"; cat "$here/build-libs.sh") |
+  sha256sum | cut -c1-12)"
 cache_root="${ZL_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zestlow-web}"
-prefix="$cache_root/libs-emcc$emcc_version-$script_sum"
+prefix="$cache_root/libs-emcc$emcc_version-$key"
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
   exit 0
@@ -23,7 +34,7 @@ fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 [ "$jobs" -gt 8 ] && jobs=8
-work="$cache_root/src-$script_sum"
+work="$cache_root/src-$key"
 rm -rf "$work" "$prefix"
 mkdir -p "$work" "$prefix/include" "$prefix/lib"
 
