@@ -18,6 +18,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/pointer_script.h"
+#include "platform/core/random.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
@@ -112,6 +113,7 @@ std::string ProgramUsage() {
          "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
          "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
          "  --every S           seconds of game time between screenshots (default 1)\n"
+         "  --seed N            seed the random source, so that a run repeats exactly\n"
          "  --help              this text\n";
 }
 
@@ -172,6 +174,15 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       o.safe_area = r;
     } else if (a == "--screenshots") {
       if (!value(o.screenshots)) return std::nullopt;
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      char* end = nullptr;
+      unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+      if (v.empty() || v[0] == '-' || *end != '\0') {
+        error = "--seed needs a whole number 0 or more, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seed = seed;
     } else if (a == "--every") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.screenshot_every) || !(o.screenshot_every > 0)) {
@@ -203,6 +214,7 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
+  if (o.seed) zl::Random::Seed(*o.seed);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
 
   zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
