@@ -20,7 +20,7 @@
 //      trigger flags, new sizes and body settings
 //   3. Bullet advances exactly one step of dt
 //   4. dynamic bodies write their poses back to their nodes
-//   5. trigger overlaps are derived from the volumes (contact points at distance <= 0) and
+//   5. trigger overlaps are derived from the volumes (an overlap test, margins included) and
 //      the enter and leave events are delivered: in one step, every leave before any enter
 //
 // Overlaps belong to pairs of colliders, not to their Bullet objects: switching a flag keeps

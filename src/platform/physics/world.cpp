@@ -1,5 +1,7 @@
 // The physics world: Bullet objects for colliders and bodies, their sync with the nodes, and
 // the trigger pass that turns overlaps of volumes into enter and leave events.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -121,7 +123,6 @@ void DeliverPair(Collider* a, Collider* b, bool enter) {
 }  // namespace
 
 bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-  if (trigger_pass) return true;
   if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
   return btCollisionDispatcher::needsCollision(a, b);
 }
@@ -136,7 +137,6 @@ PhysicsWorld::Impl::Impl() {
 
 PhysicsWorld::Impl::~Impl() {
   tearing_down = true;
-  for (auto& r : records) FreeAlgorithm(r);
   for (auto& e : colliders) {
     if (e->object && e->object->getBroadphaseHandle()) world.removeCollisionObject(e->object.get());
     e->collider->entry_ = nullptr;
@@ -252,7 +252,6 @@ PhysicsBodyEntry* PhysicsWorld::Impl::FindBody(const Collider* c) const {
 
 // Takes the collider's volume out of Bullet; its pairs stay, waiting for it to come back.
 void PhysicsWorld::Impl::Detach(PhysicsColliderEntry* e) {
-  for (uint32_t index : e->records) FreeAlgorithm(records[index]);
   bool part = e->body && !e->object;
   if (e->object) {
     if (e->object->getBroadphaseHandle()) {
@@ -656,38 +655,19 @@ void PhysicsWorld::Impl::WriteBack() {
   }
 }
 
-bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) {
-  auto wrap = [this](const PhysicsColliderEntry* e, btTransform& t) -> const btCollisionObject* {
-    if (e->object) {
-      t = e->object->getWorldTransform();
-      return e->object.get();
-    }
-    t = e->body->body->getWorldTransform() * e->part_transform;
-    return e->body->body.get();
+// Whether the two volumes overlap, margins included. GJK alone answers that: the depth of an
+// overlap (what EPA would add) does not matter to a trigger.
+bool PhysicsWorld::Impl::Touching(const PhysicsPairRecord& r) const {
+  auto pose = [](const PhysicsColliderEntry* e) {
+    return e->object ? e->object->getWorldTransform() : e->body->body->getWorldTransform() * e->part_transform;
   };
-  btTransform ta, tb;
-  const btCollisionObject* oa = wrap(r.a, ta);
-  const btCollisionObject* ob = wrap(r.b, tb);
-  btCollisionObjectWrapper wa(nullptr, r.a->shape.get(), oa, ta, -1, -1);
-  btCollisionObjectWrapper wb(nullptr, r.b->shape.get(), ob, tb, -1, -1);
-  dispatcher.trigger_pass = true;
-  if (!r.algorithm) r.algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-  bool touching = false;
-  if (r.algorithm) {
-    btManifoldResult result(&wa, &wb);
-    r.algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
-    manifolds.resize(0);
-    r.algorithm->getAllContactManifolds(manifolds);
-    for (int i = 0; i < manifolds.size(); ++i) {
-      btPersistentManifold* m = manifolds[i];
-      for (int k = 0; k < m->getNumContacts(); ++k)
-        if (m->getContactPoint(k).getDistance() <= 0) touching = true;
-      // Stale points would keep a pair touching a step or two after the volumes parted.
-      m->clearManifold();
-    }
-  }
-  dispatcher.trigger_pass = false;
-  return touching;
+  auto* a = static_cast<const btConvexShape*>(r.a->shape.get());
+  auto* b = static_cast<const btConvexShape*>(r.b->shape.get());
+  btTransform ta = pose(r.a), tb = pose(r.b);
+  btGjkEpaSolver2::sResults result;
+  if (btGjkEpaSolver2::Distance(a, ta, b, tb, tb.getOrigin() - ta.getOrigin(), result))
+    return result.distance <= a->getMargin() + b->getMargin();
+  return result.status == btGjkEpaSolver2::sResults::Penetrating;
 }
 
 void PhysicsWorld::Impl::FindTriggerChanges() {
@@ -811,7 +791,6 @@ uint32_t PhysicsWorld::Impl::CreateRecord(PhysicsColliderEntry* c, PhysicsCollid
 
 void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
   PhysicsPairRecord& r = records[index];
-  FreeAlgorithm(r);
   EraseValue(r.a->records, index);
   EraseValue(r.b->records, index);
   r.live = false;
@@ -819,12 +798,6 @@ void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
   free_records.push_back(index);
 }
 
-void PhysicsWorld::Impl::FreeAlgorithm(PhysicsPairRecord& r) {
-  if (!r.algorithm) return;
-  r.algorithm->~btCollisionAlgorithm();
-  dispatcher.freeCollisionAlgorithm(r.algorithm);
-  r.algorithm = nullptr;
-}
 
 // ---- PhysicsWorld ----
 

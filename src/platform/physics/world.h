@@ -72,7 +72,6 @@ struct PhysicsBodyEntry {
 struct PhysicsPairRecord {
   PhysicsColliderEntry* a = nullptr;  // reported first: the trigger, or the one that moves
   PhysicsColliderEntry* b = nullptr;
-  btCollisionAlgorithm* algorithm = nullptr;
   uint64_t serial = 0;
   uint32_t generation = 0;
   bool live = false;
@@ -87,7 +86,6 @@ class PhysicsDispatcher : public btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   // Trigger pairs are left to the trigger pass, which tests only the pairs that moved.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
-  bool trigger_pass = false;
 };
 
 struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
@@ -131,7 +129,6 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
     uint64_t serial;
   };
   std::vector<Event> events;
-  btManifoldArray manifolds;
   struct Hull {
     std::weak_ptr<const Mesh> mesh;
     uint64_t version = 0;
@@ -164,7 +161,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void WriteBack();
   void FindTriggerChanges();
   void DeliverEvents();
-  bool Touching(PhysicsPairRecord& r);
+  bool Touching(const PhysicsPairRecord& r) const;
   void WakeAround(const btCollisionObject* obj);
   btTransform OwnTransform(const PhysicsColliderEntry* e) const;
   btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;
@@ -174,7 +171,6 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   int FindRecord(const PhysicsColliderEntry* c, const PhysicsColliderEntry* d) const;
   uint32_t CreateRecord(PhysicsColliderEntry* c, PhysicsColliderEntry* d);
   void FreeRecord(uint32_t index);
-  void FreeAlgorithm(PhysicsPairRecord& r);
 };
 
 }  // namespace zl
