@@ -67,6 +67,7 @@ class PhysicsWorld final : public EngineSystem {
     int colliders = 0;       // colliders taking part
     int triggerPairs = 0;    // pairs of colliders near a trigger, overlapping or not
     int overlaps = 0;        // of those, the ones reported as overlapping
+    int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
   };
   Counts counts() const;
   // The Bullet world underneath, for benchmarks that compare against it.
@@ -138,6 +139,7 @@ class Rigidbody : public Component {
  private:
   friend struct PhysicsWorld::Impl;
   void Changed();
+  void Wake();  // while in the world
 
   float mass_ = 1;
   bool is_kinematic_ = false;
@@ -151,10 +153,10 @@ class Rigidbody : public Component {
 
 // What a collider's volume is, in its node's space before the node's world scale.
 struct ColliderShape {
-  enum class Kind { None, Box, ConvexHull };
+  enum class Kind { None, Box, Cylinder, ConvexHull };
   Kind kind = Kind::None;
   Vec3 center;               // offset of the volume from the node's origin
-  Vec3 size = Vec3::One();   // edge lengths of a box
+  Vec3 size = Vec3::One();   // edge lengths of a box; of a cylinder (about y), diameters and height
   MeshPtr mesh;              // the points of a convex hull
 };
 
@@ -201,7 +203,8 @@ class BoxCollider : public Collider {
 
 // The convex hull of a mesh: the one named in "mesh" (a primitive), else the node's
 // MeshFilter mesh, scaled by the node's world scale. The hull carries a 0.01 collision margin
-// (Bullet's 0.04 would let small objects float visibly).
+// (Bullet's 0.04 would let small objects float visibly). The box and cylinder primitives are
+// what they look like: an exact box or cylinder, far cheaper to collide than their hulls.
 class MeshCollider : public Collider {
   ZL_COMPONENT(MeshCollider)
  public:

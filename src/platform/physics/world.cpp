@@ -60,6 +60,12 @@ bool SamePose(const btTransform& a, const btTransform& b) {
          (ra[1] - rb[1]).length2() < kTolerance2 && (ra[2] - rb[2]).length2() < kTolerance2;
 }
 
+// A cylinder about y of these half extents, scaled so, has a round cross-section.
+bool Circular(Vec3 half, Vec3 scale) {
+  float rx = std::fabs(half.x * scale.x), rz = std::fabs(half.z * scale.z);
+  return std::fabs(rx - rz) <= 1e-5f * std::max(rx, rz);
+}
+
 bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
 
 btTransform NodePose(const Node* n) { return btTransform(ToBt(n->rotation()), ToBt(n->position())); }
@@ -329,10 +335,16 @@ bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
   e->kind = spec.kind;
   e->center = spec.center;
   e->scale = c->node()->lossyScale();
+  if (spec.kind == ColliderShape::Kind::Cylinder && !Circular(Abs(spec.size) * 0.5f, e->scale))
+    spec.kind = e->kind = ColliderShape::Kind::ConvexHull;  // an elliptic cylinder is its mesh's hull
   switch (spec.kind) {
     case ColliderShape::Kind::Box:
       e->box_half = Abs(spec.size) * 0.5f;
       e->shape = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+      break;
+    case ColliderShape::Kind::Cylinder:
+      e->box_half = Abs(spec.size) * 0.5f;
+      e->shape = std::make_unique<btCylinderShape>(btVector3(1, 1, 1));
       break;
     case ColliderShape::Kind::ConvexHull: {
       const std::vector<btVector3>* points = HullPoints(spec.mesh);
@@ -359,14 +371,16 @@ bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
 void PhysicsWorld::Impl::FitShape(PhysicsColliderEntry* e, Vec3 scale) {
   e->scale = scale;
   Vec3 s = Abs(scale);
-  if (e->kind == ColliderShape::Kind::Box) {
-    auto* box = static_cast<btBoxShape*>(e->shape.get());
+  if (e->kind == ColliderShape::Kind::Box || e->kind == ColliderShape::Kind::Cylinder) {
+    if (e->kind == ColliderShape::Kind::Cylinder && !Circular(e->box_half, scale))
+      MarkColliderDirty(e);  // rebuilt as a hull before the next step
+    auto* shape = static_cast<btConvexInternalShape*>(e->shape.get());
     btVector3 half = ToBt(Scale(e->box_half, s));
     half.setMax(btVector3(kMinHalfExtent, kMinHalfExtent, kMinHalfExtent));
-    // Bullet keeps a box's margin inside its extents; small boxes need a smaller one.
+    // Bullet keeps the margin of a box or cylinder inside its extents; small ones need a smaller one.
     btScalar margin = std::min(kMaxBoxMargin, half[half.minAxis()] * 0.25f);
-    box->setMargin(margin);
-    box->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
+    shape->setMargin(margin);
+    shape->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
   } else {
     e->shape->setLocalScaling(ToBt(s));
   }
@@ -469,6 +483,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);
   body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  stirred = true;
   body->setDeactivationTime(0);
   bool gravity = rb->use_gravity_ && !kinematic;
   body->setFlags(gravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -491,10 +506,15 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj) {
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
       if (auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ObjectOf(q))))
-        if (!body->isStaticOrKinematicObject()) body->activate(true);
+        if (!body->isStaticOrKinematicObject()) {
+          body->activate(true);
+          *stirred = true;
+        }
       return true;
     }
+    bool* stirred;
   } waker;
+  waker.stirred = &stirred;
   btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
   broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
 }
@@ -509,8 +529,12 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   SyncFromNodes();
   ApplyPending();
-  world.stepSimulation(dt, 0, dt);
-  WriteBack();
+  // While every body sleeps and nothing woke one, Bullet would only walk its objects.
+  if (stirred) {
+    world.stepSimulation(dt, 0, dt);
+    ++simulated_steps;
+    WriteBack();
+  }
   FindTriggerChanges();
   DeliverEvents();
 }
@@ -580,6 +604,7 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyEntry* b, const Mat4& m) {
     body->setInterpolationWorldTransform(pose);
     body->activate(true);
   }
+  if (!body->isKinematicObject() || !b->parts.empty()) stirred = true;  // a bare kinematic body meets nothing
   b->changed_step = step;
 }
 
@@ -630,12 +655,20 @@ void PhysicsWorld::Impl::ApplyPending() {
 }
 
 // Dynamic bodies that moved put their nodes where they are; triggers riding on them follow.
+// Whether anything still moves decides if the next step needs Bullet.
 void PhysicsWorld::Impl::WriteBack() {
+  stirred = false;
   for (auto& owned : bodies) {
     PhysicsBodyEntry* b = owned.get();
     btRigidBody* body = b->body.get();
-    if (!b->in_world || body->isKinematicObject()) continue;
+    if (!b->in_world) continue;
+    if (body->isKinematicObject()) {
+      // One more step after a move lets Bullet bring its velocity back to zero.
+      if (b->changed_step == step && !b->parts.empty()) stirred = true;
+      continue;
+    }
     bool active = body->isActive();
+    stirred |= active;
     if (!active && !b->was_active) continue;
     b->was_active = active;
     Node* n = b->rigidbody->node();
@@ -656,17 +689,21 @@ void PhysicsWorld::Impl::WriteBack() {
 }
 
 // Whether the two volumes overlap, margins included. GJK alone answers that: the depth of an
-// overlap (what EPA would add) does not matter to a trigger.
-bool PhysicsWorld::Impl::Touching(const PhysicsPairRecord& r) const {
+// overlap (what EPA would add) does not matter to a trigger. The last separating direction
+// starts the next test, which then mostly ends after an iteration or two.
+bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) const {
   auto pose = [](const PhysicsColliderEntry* e) {
     return e->object ? e->object->getWorldTransform() : e->body->body->getWorldTransform() * e->part_transform;
   };
   auto* a = static_cast<const btConvexShape*>(r.a->shape.get());
   auto* b = static_cast<const btConvexShape*>(r.b->shape.get());
   btTransform ta = pose(r.a), tb = pose(r.b);
+  if (r.guess.fuzzyZero()) r.guess = tb.getOrigin() - ta.getOrigin();
   btGjkEpaSolver2::sResults result;
-  if (btGjkEpaSolver2::Distance(a, ta, b, tb, tb.getOrigin() - ta.getOrigin(), result))
+  if (btGjkEpaSolver2::Distance(a, ta, b, tb, r.guess, result)) {
+    r.guess = result.witnesses[1] - result.witnesses[0];
     return result.distance <= a->getMargin() + b->getMargin();
+  }
   return result.status == btGjkEpaSolver2::sResults::Penetrating;
 }
 
@@ -810,11 +847,13 @@ Vec3 PhysicsWorld::gravity() const { return ToZl(impl_->world.getGravity()); }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
   impl_->world.setGravity(ToBt(g));
+  impl_->stirred = true;
   for (auto& b : impl_->bodies) impl_->MarkBodyDirty(b.get());
 }
 
 PhysicsWorld::Counts PhysicsWorld::counts() const {
   Counts c;
+  c.simulatedSteps = impl_->simulated_steps;
   for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
   for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
   for (const auto& r : impl_->records) {

@@ -74,6 +74,7 @@ struct PhysicsPairRecord {
   PhysicsColliderEntry* b = nullptr;
   uint64_t serial = 0;
   uint32_t generation = 0;
+  btVector3 guess{0, 0, 0};  // where b lay from a at the last test, to start the next
   bool live = false;
   bool in_broadphase = false;  // their bounding boxes overlap
   bool fresh = false;          // new or re-added: test it even if nothing moved
@@ -136,9 +137,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   };
   std::unordered_map<const Mesh*, Hull> hulls;
 
-  int64_t step = 0;
+  int64_t step = 0, simulated_steps = 0;
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
+  bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved
   bool tearing_down = false;
 
  private:
@@ -161,7 +163,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void WriteBack();
   void FindTriggerChanges();
   void DeliverEvents();
-  bool Touching(const PhysicsPairRecord& r) const;
+  bool Touching(PhysicsPairRecord& r) const;
   void WakeAround(const btCollisionObject* obj);
   btTransform OwnTransform(const PhysicsColliderEntry* e) const;
   btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;

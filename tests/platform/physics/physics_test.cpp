@@ -105,12 +105,15 @@ TEST_F(PhysicsTest, BodiesFallOntoAStaticBoxAndRest) {
   const Case cases[] = {
       {"box", nullptr, {1, 1, 1}, 0.5f},
       {"scaled box", nullptr, {2, 2, 2}, 1.0f},
-      {"cylinder hull", "cylinder", {1, 1, 1}, 0.5f},
-      {"flat cylinder hull", "cylinder", {2, 0.4f, 2}, 0.2f},
+      {"box mesh", "box", {0.4f, 0.6f, 0.3f}, 0.3f},
+      {"cylinder", "cylinder", {1, 1, 1}, 0.5f},
+      {"flat cylinder", "cylinder", {2, 0.4f, 2}, 0.2f},
+      {"elliptic cylinder hull", "cylinder", {1, 0.5f, 2}, 0.26f},
+      {"sphere hull", "sphere", {1, 1, 1}, 0.51f},
   };
   Floor();
   std::vector<std::pair<const Case*, Node*>> drops;
-  float x = -6;
+  float x = -8;
   for (const Case& c : cases) {
     Node* n = Node::Create(c.name);
     n->SetPosition({x, 3, 0});
@@ -122,12 +125,12 @@ TEST_F(PhysicsTest, BodiesFallOntoAStaticBoxAndRest) {
     }
     Body(n);
     drops.emplace_back(&c, n);
-    x += 4;
+    x += 2.6f;
   }
   Steps(200);
   for (auto& [c, n] : drops) {
     SCOPED_TRACE(c->name);
-    EXPECT_NEAR(n->position().y, c->rest_y, 0.03f);
+    EXPECT_NEAR(n->position().y, c->rest_y, 0.005f);
     EXPECT_NEAR(n->GetComponent<Rigidbody>()->velocity().y, 0, 0.05f);
     EXPECT_GT(Dot(n->up(), Vec3::Up()), 0.99f);  // landed flat, did not tip
   }
@@ -430,6 +433,25 @@ TEST_F(PhysicsTest, RemovingSupportWakesSleepingBodies) {
   floor->GetComponent<BoxCollider>()->SetEnabled(false);
   Steps(50);
   EXPECT_LT(crate->position().y, -3);
+}
+
+TEST_F(PhysicsTest, ASleepingWorldIsNotSimulatedYetTriggersStillReport) {
+  Floor();
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  Node* blade = Box("Blade", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+  Probe(blade);
+  blade->AddComponent<StepMover>()->per_step = {0.1f, 0, 0};
+  Steps(150);
+  ASSERT_TRUE(body->IsSleeping());
+  int64_t simulated = engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps;
+  Steps(20);  // the blade passes over the crate
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated);
+  EXPECT_EQ(log, (std::vector<std::string>{"Blade>enter:Crate", "Blade>leave:Crate"}));
+  body->SetVelocity({0, 3, 0});
+  Steps(5);
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated + 5);
+  EXPECT_GT(crate->position().y, 0.7f);
 }
 
 TEST_F(PhysicsTest, DisabledCollidersNeitherCollideNorReport) {
