@@ -529,11 +529,14 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   SyncFromNodes();
   ApplyPending();
-  // While every body sleeps and nothing woke one, Bullet would only walk its objects.
+  // While every body sleeps and nothing woke one, Bullet would only walk its objects; the
+  // broadphase still ends the pairs of what moved apart.
   if (stirred) {
     world.stepSimulation(dt, 0, dt);
     ++simulated_steps;
     WriteBack();
+  } else {
+    world.computeOverlappingPairs();
   }
   FindTriggerChanges();
   DeliverEvents();

@@ -439,15 +439,16 @@ TEST_F(PhysicsTest, ASleepingWorldIsNotSimulatedYetTriggersStillReport) {
   Floor();
   Node* crate = Box("Crate", {0, 0.5f, 0});
   Rigidbody* body = Body(crate);
-  Node* blade = Box("Blade", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+  Node* blade = Box("Blade", {-8, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
   Probe(blade);
-  blade->AddComponent<StepMover>()->per_step = {0.1f, 0, 0};
   Steps(150);
   ASSERT_TRUE(body->IsSleeping());
   int64_t simulated = engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps;
-  Steps(20);  // the blade passes over the crate
+  blade->AddComponent<StepMover>()->per_step = {0.1f, 0, 0};
+  Steps(160);  // the blade passes over the crate and on
   EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated);
   EXPECT_EQ(log, (std::vector<std::string>{"Blade>enter:Crate", "Blade>leave:Crate"}));
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().triggerPairs, 0);  // nothing near the blade now
   body->SetVelocity({0, 3, 0});
   Steps(5);
   EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated + 5);
