@@ -58,6 +58,7 @@ ZL_REGISTER(Rigidbody) {
   t.Field("drag", &Rigidbody::drag_);
   t.Field("angularDrag", &Rigidbody::angular_drag_);
   t.Field("constraints", &Rigidbody::constraints_);
+  t.Field("startAsleep", &Rigidbody::start_asleep_);
   t.Method("WakeUp", &Rigidbody::WakeUp);
 }
 

@@ -121,6 +121,10 @@ class Rigidbody : public Component {
   void SetAngularDrag(float drag);
   RigidbodyConstraints constraints() const { return constraints_; }
   void SetConstraints(RigidbodyConstraints constraints);
+  // Joins the world asleep, as an object laid out at rest: thousands of them cost nothing
+  // until something touches them or their support changes.
+  bool startAsleep() const { return start_asleep_; }
+  void SetStartAsleep(bool asleep) { start_asleep_ = asleep; }
 
   // World units per second; frozen axes read and stay 0. Setting a velocity wakes the body.
   // A kinematic body reports the velocity of its last move and ignores a set one.
@@ -147,6 +151,8 @@ class Rigidbody : public Component {
   float drag_ = 0;
   float angular_drag_ = 0.05f;
   RigidbodyConstraints constraints_ = kFreezeNone;
+  bool start_asleep_ = false;
+  bool joined_ = false;  // has been in a world: only its first joining may be asleep
   Vec3 velocity_, angular_velocity_;  // kept while the body is out of the world
   PhysicsBodyEntry* entry_ = nullptr;
 };

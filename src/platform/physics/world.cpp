@@ -467,7 +467,13 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   b->watch->body = b;
   b->was_active = true;
   b->changed_step = step;
-  if (!b->parts.empty()) WakeAround(body);
+  if (rb->start_asleep_ && !rb->joined_ && !rb->is_kinematic_ && !b->parts.empty()) {
+    body->setActivationState(ISLAND_SLEEPING);
+    b->was_active = false;
+  } else if (!b->parts.empty()) {
+    WakeAround(body);
+  }
+  if (!b->parts.empty()) rb->joined_ = true;
 }
 
 // Mass, kinematic flag, gravity, drag and frozen axes, from the component.

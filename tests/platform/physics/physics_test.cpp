@@ -455,6 +455,26 @@ TEST_F(PhysicsTest, ASleepingWorldIsNotSimulatedYetTriggersStillReport) {
   EXPECT_GT(crate->position().y, 0.7f);
 }
 
+TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
+  Node* floor = Floor();
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  body->SetStartAsleep(true);
+  Node* awake = Box("Awake", {3, 0.5f, 0});
+  Body(awake);
+  Steps(1);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_FALSE(awake->GetComponent<Rigidbody>()->IsSleeping());
+  floor->GetComponent<BoxCollider>()->SetEnabled(false);
+  Steps(30);
+  EXPECT_LT(crate->position().y, -0.5f);
+  // Asleep only when it first joins: back in the world after a pause, it is awake.
+  body->SetEnabled(false);
+  body->SetEnabled(true);
+  Steps(1);
+  EXPECT_FALSE(body->IsSleeping());
+}
+
 TEST_F(PhysicsTest, DisabledCollidersNeitherCollideNorReport) {
   Node* floor = Floor();
   Node* trigger = Box("Trigger", {0, 5, 0}, {4, 4, 4}, true);
@@ -615,7 +635,7 @@ TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAbove) {
 TEST_F(PhysicsTest, SceneDataSetsEveryFieldAndCopiesCarryThem) {
   LoadSceneText(R"({"nodes": [{"name": "Battery", "position": [0, 5, 0], "components": [
       {"type": "Rigidbody", "mass": 2.5, "useGravity": false, "isKinematic": false, "drag": 0.5,
-       "angularDrag": 0.1, "constraints": ["FreezeRotation", "FreezePositionY"]},
+       "angularDrag": 0.1, "constraints": ["FreezeRotation", "FreezePositionY"], "startAsleep": true},
       {"type": "BoxCollider", "isTrigger": true, "center": [0, 0.5, 0], "size": [1, 2, 3]},
       {"type": "MeshCollider", "mesh": "cylinder", "isTrigger": false}]}]})",
                 "inline");
@@ -629,6 +649,7 @@ TEST_F(PhysicsTest, SceneDataSetsEveryFieldAndCopiesCarryThem) {
     EXPECT_EQ(rb->drag(), 0.5f);
     EXPECT_EQ(rb->angularDrag(), 0.1f);
     EXPECT_EQ(rb->constraints(), kFreezeRotation | kFreezePositionY);
+    EXPECT_TRUE(rb->startAsleep());
     auto* box = n->GetComponent<BoxCollider>();
     EXPECT_TRUE(box->isTrigger());
     EXPECT_EQ(box->center(), (Vec3{0, 0.5f, 0}));
