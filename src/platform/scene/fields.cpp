@@ -142,7 +142,7 @@ void FieldCodec<Color>::Read(const Json& j, Color& v, const LoadContext& ctx) {
   v = {f[0], f[1], f[2], f[3]};
 }
 
-// ---- The narrow window on JSON values ----
+// ---- Reading JSON values ----
 
 namespace {
 [[noreturn]] void Expected(const char* what, const Json& j, const LoadContext& ctx) {
@@ -150,8 +150,6 @@ namespace {
 }
 }  // namespace
 
-bool JsonIsNull(const Json& j) { return j.is_null(); }
-bool JsonIsInteger(const Json& j) { return j.is_number_integer(); }
 
 int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx) {
   if (!j.is_number_integer()) Expected("an integer", j, ctx);
@@ -177,8 +175,6 @@ size_t ReadJsonArray(const Json& j, const LoadContext& ctx, const char* what) {
   if (!j.is_array()) Expected(what, j, ctx);
   return j.size();
 }
-
-const Json& JsonElement(const Json& j, size_t index) { return j[index]; }
 
 void ReadJsonMembers(const Json& j, const LoadContext& ctx,
                      const std::function<void(const std::string& key, const Json& value)>& member,

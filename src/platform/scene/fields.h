@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/core/registry.h"
+#include "platform/scene/json_value.h"
 
 namespace zl {
 
@@ -47,11 +48,9 @@ struct LoadContext {
 
 const char* JsonTypeName(const Json& j);
 
-// ---- A JSON value seen through a narrow window ----
+// ---- Reading JSON values (json_value.h has the plain accessors) ----
 // Each Read* fails through `ctx` with "expected <what>, got <kind>" on a value of another kind.
 
-bool JsonIsNull(const Json& j);
-bool JsonIsInteger(const Json& j);
 int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx);
 double ReadJsonNumber(const Json& j, const LoadContext& ctx);
 std::string ReadJsonString(const Json& j, const LoadContext& ctx, const char* what = "a string");
@@ -59,7 +58,6 @@ std::string ReadJsonString(const Json& j, const LoadContext& ctx, const char* wh
 std::optional<std::string> ReadJsonOptionalString(const Json& j, const LoadContext& ctx, const char* what);
 // The length of an array; its elements by index.
 size_t ReadJsonArray(const Json& j, const LoadContext& ctx, const char* what = "an array");
-const Json& JsonElement(const Json& j, size_t index);
 // Every member of an object, in order.
 void ReadJsonMembers(const Json& j, const LoadContext& ctx,
                      const std::function<void(const std::string& key, const Json& value)>& member,

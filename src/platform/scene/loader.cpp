@@ -20,29 +20,6 @@ void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& c
   v = lib.Get(name);
 }
 
-// ---- Parsing ----
-
-Json ParseJsonText(const std::string& text, const std::string& file_label) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    size_t byte = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    int line = 1, col = 1;
-    for (size_t i = 0; i < byte; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    std::string detail = e.what();
-    if (auto pos = detail.find("syntax error"); pos != std::string::npos) detail = detail.substr(pos);
-    throw SceneDataError(file_label + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                         ": malformed JSON: " + detail);
-  }
-}
-
 // ---- Building trees ----
 
 namespace {
