@@ -31,7 +31,11 @@ using namespace zl;
 namespace {
 
 struct StressGame {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "zl_stress_bench";
+  // In memory where the machine has it: the game's durable store writes (coins every fifth
+  // tuft, from a trigger handler inside the step) would otherwise time the disk.
+  std::filesystem::path dir =
+      (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
+      "zl_stress_bench";
   std::unique_ptr<Store> store;
   Engine engine;
   AutoPlayer finger;

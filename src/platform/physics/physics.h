@@ -121,8 +121,9 @@ class Rigidbody : public Component {
   void SetAngularDrag(float drag);
   RigidbodyConstraints constraints() const { return constraints_; }
   void SetConstraints(RigidbodyConstraints constraints);
-  // Joins the world asleep, as an object laid out at rest: thousands of them cost nothing
-  // until something touches them or their support changes.
+  // Joins the world asleep, as an object laid out at rest on static colliders: thousands of
+  // them cost nothing until a moving body touches them or a static collider near them
+  // changes (a floor piece opens). Bodies joining or leaving near it do not wake it.
   bool startAsleep() const { return start_asleep_; }
   void SetStartAsleep(bool asleep) { start_asleep_ = asleep; }
 

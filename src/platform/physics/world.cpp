@@ -419,7 +419,7 @@ btTransform PhysicsWorld::Impl::PartTransform(const PhysicsBodyEntry* b, const P
 void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   if (!b->in_world) return;
   btRigidBody* body = b->body.get();
-  if (!b->parts.empty()) WakeAround(body);
+  if (!b->parts.empty()) WakeAround(body, false);
   world.removeRigidBody(body);
   b->in_world = false;
   if (PhysicsNodeWatch* w = b->watch) {
@@ -470,8 +470,9 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   if (rb->start_asleep_ && !rb->joined_ && !rb->is_kinematic_ && !b->parts.empty()) {
     body->setActivationState(ISLAND_SLEEPING);
     b->was_active = false;
+    b->laid_out = true;
   } else if (!b->parts.empty()) {
-    WakeAround(body);
+    WakeAround(body, false);
   }
   if (!b->parts.empty()) rb->joined_ = true;
 }
@@ -506,21 +507,24 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   body->updateInertiaTensor();
 }
 
-void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj) {
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_laid_out) {
   const btBroadphaseProxy* p = obj->getBroadphaseHandle();
   if (!p) return;
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
-      if (auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ObjectOf(q))))
-        if (!body->isStaticOrKinematicObject()) {
-          body->activate(true);
-          *stirred = true;
-        }
+      const btCollisionObject* o = ObjectOf(q);
+      auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(o));
+      if (!body || body->isStaticOrKinematicObject()) return true;
+      if (PhysicsBodyEntry* b = BodyOf(o); b && b->laid_out && !wakes_laid_out) return true;
+      body->activate(true);
+      *stirred = true;
       return true;
     }
     bool* stirred;
+    bool wakes_laid_out;
   } waker;
   waker.stirred = &stirred;
+  waker.wakes_laid_out = wakes_laid_out;
   btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
   broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
 }
@@ -678,6 +682,7 @@ void PhysicsWorld::Impl::WriteBack() {
     }
     bool active = body->isActive();
     stirred |= active;
+    if (active) b->laid_out = false;
     if (!active && !b->was_active) continue;
     b->was_active = active;
     Node* n = b->rigidbody->node();

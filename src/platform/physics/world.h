@@ -62,6 +62,7 @@ struct PhysicsBodyEntry {
   PhysicsNodeWatch* watch = nullptr;          // set while in the world
   Vec3 scale = Vec3::One();
   bool in_world = false, dirty = false, was_active = true;
+  bool laid_out = false;  // joined asleep and has not moved since
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
   int64_t changed_step = -1;
@@ -164,7 +165,9 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void FindTriggerChanges();
   void DeliverEvents();
   bool Touching(PhysicsPairRecord& r) const;
-  void WakeAround(const btCollisionObject* obj);
+  // Wakes the bodies near `obj`; bodies laid out asleep only when `wakes_laid_out` (their
+  // static support or something static near them changed, not a body that left or joined).
+  void WakeAround(const btCollisionObject* obj, bool wakes_laid_out = true);
   btTransform OwnTransform(const PhysicsColliderEntry* e) const;
   btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;
 

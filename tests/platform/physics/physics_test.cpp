@@ -462,9 +462,14 @@ TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
   body->SetStartAsleep(true);
   Node* awake = Box("Awake", {3, 0.5f, 0});
   Body(awake);
+  Node* neighbour = Box("Neighbour", {1.02f, 0.5f, 0});  // laid out too, just clear of the crate
+  Body(neighbour)->SetStartAsleep(true);
   Steps(1);
   EXPECT_TRUE(body->IsSleeping());
   EXPECT_FALSE(awake->GetComponent<Rigidbody>()->IsSleeping());
+  Destroy(neighbour);  // a body leaving next to it is no reason to wake
+  Steps(2);
+  EXPECT_TRUE(body->IsSleeping());
   floor->GetComponent<BoxCollider>()->SetEnabled(false);
   Steps(30);
   EXPECT_LT(crate->position().y, -0.5f);
