@@ -4,8 +4,9 @@
 // part after it. Per part it reports:
 //   frame_ms        a frame's logic and physics, on average (1/60 s frames)
 //   step_mean_ms    a physics step on average (Bullet, our sync and the trigger pass)
-//   step_max_ms     the slowest physics step, the one in which the stage's nodes join the
-//                   world excluded (join_ms: they join in the first step after they are built)
+//   step_max_ms     the slowest physics step, the ones in which a stage's nodes join the world
+//                   excluded (join_ms: the slowest of those, the first step after the stage
+//                   or its new set of objects is built; more than 500 colliders join in it)
 //   steps_over_2ms  how many steps took longer than 2 ms
 //   awake_bodies    bodies of the Hole stage still awake at the end of the part
 #include <benchmark/benchmark.h>
@@ -106,21 +107,20 @@ void BM_StressStage(benchmark::State& state) {
     Engine& engine = game.engine;
     engine.SetProfiling(true);
     PartFigures figures;
-    size_t built_children = 0;
     bool part_seen = false;
+    PhysicsWorld& physics = PhysicsWorld::Current();
     for (int frame = 0; frame < 60 * 240; ++frame) {
       std::string mode = game.hole_root ? game.hole_root->mode() : "";
       bool in_part = sweep ? mode == "Sweep" : mode == "Hole" || mode.empty();
       if (part_seen && !in_part) break;
       part_seen |= in_part && (!sweep || !mode.empty());
-      // Nodes built in the last frame join the world in the next step.
-      bool joining = game.hole_stages && game.hole_stages->childCount() != built_children;
-      if (game.hole_stages) built_children = game.hole_stages->childCount();
+      int64_t joins_before = physics.counts().joins;
       double physics_before = engine.SystemSeconds<PhysicsWorld>();
       int64_t steps_before = engine.physicsStepCount();
       auto t0 = std::chrono::steady_clock::now();
       engine.Frame(1.0f / 60);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      bool joining = physics.counts().joins - joins_before > 500;
       if (in_part)
         figures.Frame(seconds, engine.SystemSeconds<PhysicsWorld>() - physics_before,
                       engine.physicsStepCount() != steps_before, joining);

@@ -68,6 +68,7 @@ class PhysicsWorld final : public EngineSystem {
     int triggerPairs = 0;    // pairs of colliders near a trigger, overlapping or not
     int overlaps = 0;        // of those, the ones reported as overlapping
     int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
+    int64_t joins = 0;           // colliders that joined the world or came back with a new flag, ever
   };
   Counts counts() const;
   // The Bullet world underneath, for benchmarks that compare against it.

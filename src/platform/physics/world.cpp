@@ -133,6 +133,20 @@ bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btColli
   return btCollisionDispatcher::needsCollision(a, b);
 }
 
+void PhysicsDynamicsWorld::updateAabbs() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+}
+
+void PhysicsDynamicsWorld::predictUnconstraintMotion(btScalar dt) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+    body->applyDamping(dt);
+    body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+  }
+}
+
 PhysicsWorld::Impl::Impl() {
   world.setGravity(btVector3(0, -9.81f, 0));
   // Only awake objects need new bounds; we refresh the static ones we move ourselves.
@@ -296,6 +310,7 @@ void PhysicsWorld::Impl::Attach(PhysicsColliderEntry* e) {
   for (uint32_t index : e->records) records[index].fresh = true;
   e->changed_step = step;
   e->present = true;
+  ++joins;
   e->watch = Watch(node);
   e->watch->colliders.push_back(e);
   PhysicsBodyEntry* b = FindBody(c);
@@ -702,16 +717,70 @@ void PhysicsWorld::Impl::WriteBack() {
   }
 }
 
-// Whether the two volumes overlap, margins included. GJK alone answers that: the depth of an
+namespace {
+
+// A box or cylinder standing upright (its y axis the world's, as floor pieces, tufts, the hole
+// and the blades do): its centre, its axes on the ground and its full half extents.
+struct Upright {
+  btVector3 center, x, z, half;
+  bool round = false;
+};
+
+bool AsUpright(const PhysicsColliderEntry* e, const btTransform& t, Upright& u) {
+  if (e->kind != ColliderShape::Kind::Box && e->kind != ColliderShape::Kind::Cylinder) return false;
+  const btMatrix3x3& basis = t.getBasis();
+  if (basis.getColumn(1).y() < 1 - 1e-6f) return false;
+  auto* shape = static_cast<const btConvexInternalShape*>(e->shape.get());
+  btScalar m = shape->getMargin();
+  u.center = t.getOrigin();
+  u.x = basis.getColumn(0);
+  u.z = basis.getColumn(2);
+  u.half = shape->getImplicitShapeDimensions() + btVector3(m, m, m);  // the margin lies inside
+  u.round = e->kind == ColliderShape::Kind::Cylinder;
+  return true;
+}
+
+// Two upright volumes overlap where their heights and their shapes on the ground overlap.
+bool UprightOverlap(const Upright& a, const Upright& b) {
+  btVector3 d = b.center - a.center;
+  if (std::fabs(d.y()) > a.half.y() + b.half.y()) return false;
+  d.setY(0);
+  if (a.round && b.round) return d.length2() <= (a.half.x() + b.half.x()) * (a.half.x() + b.half.x());
+  if (a.round || b.round) {  // the circle's centre against the nearest point of the rectangle
+    const Upright& box = a.round ? b : a;
+    btScalar r = a.round ? a.half.x() : b.half.x();
+    btVector3 c = a.round ? -d : d;  // from the box's centre
+    btScalar px = std::clamp(c.dot(box.x), -box.half.x(), box.half.x());
+    btScalar pz = std::clamp(c.dot(box.z), -box.half.z(), box.half.z());
+    btScalar ex = c.dot(box.x) - px, ez = c.dot(box.z) - pz;
+    return ex * ex + ez * ez <= r * r;
+  }
+  // Separating axes of two rectangles: their four edge directions.
+  for (const btVector3* axis : {&a.x, &a.z, &b.x, &b.z}) {
+    btVector3 l(axis->x(), 0, axis->z());
+    auto reach = [&l](const Upright& u) {
+      return u.half.x() * std::fabs(u.x.dot(l)) + u.half.z() * std::fabs(u.z.dot(l));
+    };
+    if (std::fabs(d.dot(l)) > reach(a) + reach(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whether the two volumes overlap, margins included. Upright boxes and cylinders are tested
+// on the ground and in height; anything else by GJK, which alone answers it: the depth of an
 // overlap (what EPA would add) does not matter to a trigger. The last separating direction
-// starts the next test, which then mostly ends after an iteration or two.
+// starts the next GJK test, which then mostly ends after an iteration or two.
 bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) const {
   auto pose = [](const PhysicsColliderEntry* e) {
     return e->object ? e->object->getWorldTransform() : e->body->body->getWorldTransform() * e->part_transform;
   };
+  btTransform ta = pose(r.a), tb = pose(r.b);
+  Upright ua, ub;
+  if (AsUpright(r.a, ta, ua) && AsUpright(r.b, tb, ub)) return UprightOverlap(ua, ub);
   auto* a = static_cast<const btConvexShape*>(r.a->shape.get());
   auto* b = static_cast<const btConvexShape*>(r.b->shape.get());
-  btTransform ta = pose(r.a), tb = pose(r.b);
   if (r.guess.fuzzyZero()) r.guess = tb.getOrigin() - ta.getOrigin();
   btGjkEpaSolver2::sResults result;
   if (btGjkEpaSolver2::Distance(a, ta, b, tb, r.guess, result)) {
@@ -868,6 +937,7 @@ void PhysicsWorld::SetGravity(Vec3 g) {
 PhysicsWorld::Counts PhysicsWorld::counts() const {
   Counts c;
   c.simulatedSteps = impl_->simulated_steps;
+  c.joins = impl_->joins;
   for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
   for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
   for (const auto& r : impl_->records) {

@@ -90,6 +90,18 @@ class PhysicsDispatcher : public btCollisionDispatcher {
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 };
 
+// Bullet's world, minus its walks over bodies that cannot move: it would predict the motion
+// of every sleeping body each step and look at every static object's bounds (we refresh the
+// bounds of the static things we move ourselves).
+class PhysicsDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+
+ protected:
+  void predictUnconstraintMotion(btScalar dt) override;
+};
+
 struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   Impl();
   ~Impl() override;
@@ -114,7 +126,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   PhysicsDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PhysicsDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btSphereShape placeholder{0.5f};  // the shape of a body without solid colliders
 
   std::vector<std::unique_ptr<PhysicsColliderEntry>> colliders;
@@ -138,7 +150,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   };
   std::unordered_map<const Mesh*, Hull> hulls;
 
-  int64_t step = 0, simulated_steps = 0;
+  int64_t step = 0, simulated_steps = 0, joins = 0;
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
   bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved

@@ -231,6 +231,50 @@ TEST_F(PhysicsTest, ATriggerHearsEveryOverlapAndTheOtherSideToo) {
   EXPECT_EQ(PhysicsWorld::Current().counts().overlaps, 2);
 }
 
+TEST_F(PhysicsTest, TriggersMeetExactlyAtTheEdgesOfBoxesAndCylinders) {
+  // A unit trigger (a box or a cylinder of diameter 1) and a unit box beside it, at the offset
+  // where they would just touch, give or take 1 cm; turned about y, or tilted.
+  constexpr float k45 = 0.70710678f;
+  struct Case {
+    const char* name;
+    bool round;      // the trigger is a cylinder
+    float yaw, tilt;  // the box's turn about y and about x, degrees
+    Vec3 offset;     // of the box, at which they just touch
+  };
+  const Case cases[] = {
+      {"box beside box", false, 0, 0, {1, 0, 0}},
+      {"box above box", false, 0, 0, {0, 1, 0}},
+      {"turned box beside box", false, 45, 0, {0.5f + k45 * 0.5f * 2, 0, 0}},
+      {"box beside cylinder", true, 0, 0, {1, 0, 0}},
+      {"box at a cylinder's diagonal", true, 0, 0, {0.5f + 0.5f * k45, 0, 0.5f + 0.5f * k45}},
+      {"turned box beside cylinder", true, 45, 0, {0.5f + k45, 0, 0}},
+      {"tilted box above box", false, 0, 45, {0, 0.5f + k45, 0}},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    for (float slack : {-0.01f, 0.01f}) {
+      SCOPED_TRACE(std::string(c.name) + (slack < 0 ? " (touching)" : " (apart)"));
+      Vec3 base{x, 0, 0};
+      x += 10;
+      Node* trigger = Node::Create("Trigger");
+      trigger->SetPosition(base);
+      auto* volume = c.round ? static_cast<Collider*>(trigger->AddComponent<MeshCollider>()) : trigger->AddComponent<BoxCollider>();
+      if (c.round) static_cast<MeshCollider*>(volume)->SetMesh(Mesh::Primitive("cylinder"));
+      volume->SetTrigger(true);
+      Body(trigger)->SetKinematic(true);
+      Probe(trigger);
+      Vec3 dir = c.offset.Normalized();
+      // A tilted box's rounded edge reaches a little less far than its sharp one.
+      float s = c.tilt != 0 && slack < 0 ? -0.03f : slack;
+      Node* box = Box("Box", base + c.offset + dir * s);
+      box->SetLocalEulerAngles({c.tilt, c.yaw, 0});
+      log.clear();
+      Steps(1);
+      EXPECT_EQ(log, slack < 0 ? std::vector<std::string>{"Trigger>enter:Box"} : std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(PhysicsTest, InOneStepLeavesComeBeforeEnters) {
   Node* hole = MovableTrigger("Hole", {0, 0, 0}, {1, 1, 1});
   Box("Left", {0, 0, 0}, {0.5f, 0.5f, 0.5f});
