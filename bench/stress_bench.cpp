@@ -5,8 +5,9 @@
 //   frame_ms        a frame's logic and physics, on average (1/60 s frames)
 //   step_mean_ms    a physics step on average (Bullet, our sync and the trigger pass)
 //   step_max_ms     the slowest physics step, the ones in which a stage's nodes join the world
-//                   excluded (join_ms: the slowest of those, the first step after the stage
-//                   or its new set of objects is built; more than 500 colliders join in it)
+//                   excluded (join_ms: the slowest of those: the first step after the stage or
+//                   its new set of objects is built, in which more than 500 colliders join,
+//                   and the step after it, in which Bullet moves them into its static tree)
 //   steps_over_2ms  how many steps took longer than 2 ms
 //   awake_bodies    bodies of the Hole stage still awake at the end of the part
 #include <benchmark/benchmark.h>
@@ -107,7 +108,7 @@ void BM_StressStage(benchmark::State& state) {
     Engine& engine = game.engine;
     engine.SetProfiling(true);
     PartFigures figures;
-    bool part_seen = false;
+    bool part_seen = false, joined_last_step = false;
     PhysicsWorld& physics = PhysicsWorld::Current();
     for (int frame = 0; frame < 60 * 240; ++frame) {
       std::string mode = game.hole_root ? game.hole_root->mode() : "";
@@ -120,7 +121,9 @@ void BM_StressStage(benchmark::State& state) {
       auto t0 = std::chrono::steady_clock::now();
       engine.Frame(1.0f / 60);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-      bool joining = physics.counts().joins - joins_before > 500;
+      bool joined = physics.counts().joins - joins_before > 500;
+      bool joining = joined || joined_last_step;
+      if (engine.physicsStepCount() != steps_before) joined_last_step = joined;
       if (in_part)
         figures.Frame(seconds, engine.SystemSeconds<PhysicsWorld>() - physics_before,
                       engine.physicsStepCount() != steps_before, joining);

@@ -133,6 +133,25 @@ bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btColli
   return btCollisionDispatcher::needsCollision(a, b);
 }
 
+namespace {
+// The partners of a Bullet object of ours in the broadphase's pairs.
+std::vector<btBroadphaseProxy*>& PartnersOf(const btBroadphaseProxy* p) {
+  const btCollisionObject* o = ObjectOf(p);
+  if (o->getUserIndex() == kBodySlot) return static_cast<PhysicsBodyEntry*>(o->getUserPointer())->partners;
+  return static_cast<PhysicsColliderEntry*>(o->getUserPointer())->partners;
+}
+}  // namespace
+
+void PhysicsPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  for (btBroadphaseProxy* other : PartnersOf(proxy))
+    if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+}
+
+void PhysicsPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  std::vector<btBroadphaseProxy*> partners = PartnersOf(proxy);  // each removal edits the list
+  for (btBroadphaseProxy* other : partners) removeOverlappingPair(proxy, other, dispatcher);
+}
+
 void PhysicsDynamicsWorld::updateAabbs() {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
     if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
@@ -858,6 +877,8 @@ void PhysicsWorld::Impl::ForEachColliderPair(btBroadphaseProxy* p0, btBroadphase
 }
 
 btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  PartnersOf(p0).push_back(p1);
+  PartnersOf(p1).push_back(p0);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     uint32_t index = found >= 0 ? static_cast<uint32_t>(found) : CreateRecord(c, d);
@@ -868,6 +889,8 @@ btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, 
 }
 
 void* PhysicsWorld::Impl::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) {
+  EraseValue(PartnersOf(p0), p1);
+  EraseValue(PartnersOf(p1), p0);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     if (found >= 0) records[static_cast<size_t>(found)].in_broadphase = false;

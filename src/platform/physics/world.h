@@ -39,6 +39,7 @@ struct PhysicsColliderEntry {
   Mat4 seen;                  // node world matrix at the last sync
   int64_t changed_step = -1;  // step in which its volume last moved or changed
   std::vector<uint32_t> records;
+  std::vector<btBroadphaseProxy*> partners;  // of its own object in the broadphase's pairs
 };
 
 // The colliders and the body on one node, told by the node when it moves.
@@ -66,6 +67,7 @@ struct PhysicsBodyEntry {
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
   int64_t changed_step = -1;
+  std::vector<btBroadphaseProxy*> partners;  // of its Bullet body in the broadphase's pairs
 };
 
 // Two colliders whose Bullet objects are near each other, at least one of them a trigger.
@@ -88,6 +90,14 @@ class PhysicsDispatcher : public btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   // Trigger pairs are left to the trigger pass, which tests only the pairs that moved.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+};
+
+// Bullet's pair cache, which would look through every pair in the world to find the few of an
+// object that leaves it: each Bullet object of ours keeps its partners, and those are looked up.
+class PhysicsPairCache : public btHashedOverlappingPairCache {
+ public:
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
 };
 
 // Bullet's world, minus its walks over bodies that cannot move: it would predict the motion
@@ -124,7 +134,8 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   // Bullet, in construction order.
   btDefaultCollisionConfiguration config;
   PhysicsDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  PhysicsPairCache pairs;
+  btDbvtBroadphase broadphase{&pairs};
   btSequentialImpulseConstraintSolver solver;
   PhysicsDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btSphereShape placeholder{0.5f};  // the shape of a body without solid colliders
