@@ -47,6 +47,7 @@
 #include "hole/HoleCollision.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
+#include "scratch_store.h"
 
 using namespace zl;
 
@@ -85,22 +86,6 @@ class BenchTriggerCount : public Component {
 };
 ZL_REGISTER(BenchTriggerCount) {}
 
-// A store of its own for the game while the benchmark runs.
-struct ScratchStore {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "zl_physics_bench";
-  std::unique_ptr<Store> store;
-  ScratchStore() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    store = std::make_unique<Store>(dir);
-    Store::SetCurrent(store.get());
-  }
-  ~ScratchStore() {
-    Store::SetCurrent(nullptr);
-    store.reset();
-    std::filesystem::remove_all(dir);
-  }
-};
 
 // A stage in our engine: the moving part is `mover`, its trigger volume counts its events.
 struct OurWorld {
@@ -216,7 +201,7 @@ void DisableComponents(Node* root, const char* type) {
 // scene does not build it.
 std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   auto w = std::make_unique<OurWorld>();
-  w->store = std::make_unique<ScratchStore>();
+  w->store = std::make_unique<ScratchStore>("zl_physics_bench");
   Log::SetQuiet(true);
   LoadSceneFile(Assets::Resolve("scenes/Main.json"));
   Node* hole_stages = FindInScene("GameHole/GameView/Stages");
@@ -451,11 +436,16 @@ struct BareWorld {
   }
 
   // The game's handlers, on the twin's objects.
-  void Entered(btCollisionObject* o, int step) {
+  const Info* Handled(const btCollisionObject* o) const {
     auto it = infos.find(o);
-    if (!handlers || it == infos.end()) return;
-    const Info& info = it->second;
-    if (info.name == "FloorCollision_Parent" || info.name == "FloorCollision") {
+    return handlers && it != infos.end() ? &it->second : nullptr;
+  }
+  static bool FloorPiece(const Info& info) { return info.name == "FloorCollision_Parent" || info.name == "FloorCollision"; }
+  void Entered(btCollisionObject* o, int step) {
+    const Info* handled = Handled(o);
+    if (!handled) return;
+    const Info& info = *handled;
+    if (FloorPiece(info)) {
       SetSolid(o, false);
       for (btCollisionObject* tile : info.tiles)
         if (!tile->getBroadphaseHandle()) world.addRigidBody(btRigidBody::upcast(tile));
@@ -468,12 +458,10 @@ struct BareWorld {
     }
   }
   void Left(btCollisionObject* o) {
-    auto it = infos.find(o);
-    if (!handlers || it == infos.end()) return;
-    const Info& info = it->second;
-    if (info.name == "FloorCollision_Parent" || info.name == "FloorCollision") {
+    const Info* info = Handled(o);
+    if (info && FloorPiece(*info)) {
       SetSolid(o, true);
-      for (btCollisionObject* tile : info.tiles)
+      for (btCollisionObject* tile : info->tiles)
         if (tile->getBroadphaseHandle()) {
           Wake(tile);
           world.removeRigidBody(btRigidBody::upcast(tile));

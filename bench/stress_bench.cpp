@@ -27,28 +27,22 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/loader.h"
+#include "scratch_store.h"
 
 using namespace zl;
 
 namespace {
 
 struct StressGame {
-  // In memory where the machine has it: the game's durable store writes (coins every fifth
-  // tuft, from a trigger handler inside the step) would otherwise time the disk.
-  std::filesystem::path dir =
-      (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path()) /
-      "zl_stress_bench";
-  std::unique_ptr<Store> store;
+  // In memory: the game's durable store writes (coins every fifth tuft, from a trigger
+  // handler inside the step) would otherwise time the disk.
+  ScratchStore store{"zl_stress_bench", true};
   Engine engine;
   AutoPlayer finger;
   Node* hole_stages = nullptr;
   PartRoot* hole_root = nullptr;
 
   StressGame() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    store = std::make_unique<Store>(dir);
-    Store::SetCurrent(store.get());
     Log::SetQuiet(true);
     Random::Seed(1);
     engine.SetPointerSource(&finger);
@@ -58,10 +52,6 @@ struct StressGame {
         hole_stages = root->Find("GameHole/GameView/Stages");
         if (Node* n = root->Find("GameHole")) hole_root = n->GetComponent<PartRoot>();
       }
-  }
-  ~StressGame() {
-    Store::SetCurrent(nullptr);
-    std::filesystem::remove_all(dir);
   }
   int AwakeBodies() const {
     std::vector<Rigidbody*> bodies;
