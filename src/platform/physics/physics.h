@@ -1,5 +1,5 @@
 #pragma once
-// Physics on Bullet: rigid bodies, box and convex mesh colliders, triggers.
+// Physics on Bullet: rigid bodies, box, cylinder and convex mesh colliders, triggers.
 //
 // A collider takes part in the world while it is enabled on an active node. It belongs to the
 // nearest enabled Rigidbody on its node or above it (found when it joins); without one it is
@@ -18,7 +18,8 @@
 //      node, a dynamic body whose node was moved is put where the node is (velocity kept)
 //   2. what changed since the last step joins the world: new colliders and bodies, switched
 //      trigger flags, new sizes and body settings
-//   3. Bullet advances exactly one step of dt
+//   3. Bullet advances exactly one step of dt, unless every body sleeps and nothing woke one
+//      (then only the broadphase ends the pairs of what moved apart)
 //   4. dynamic bodies write their poses back to their nodes
 //   5. trigger overlaps are derived from the volumes (an overlap test, margins included) and
 //      the enter and leave events are delivered: in one step, every leave before any enter
