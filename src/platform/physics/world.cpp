@@ -941,7 +941,6 @@ void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
   free_records.push_back(index);
 }
 
-
 // ---- PhysicsWorld ----
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
