@@ -23,6 +23,7 @@ TEST(ProgramScreen, ScreenAndScreenshotOptionsAreChecked) {
       {{"--seed", "42"}, ""},
       {{"--seed", "-1"}, "--seed needs a whole number"},
       {{"--seed", "4x"}, "--seed needs a whole number"},
+      {{"--seed", "99999999999999999999999"}, "--seed needs a whole number"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -4,12 +4,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace testing_support {
 
 ProgramResult RunZestlow(const std::string& args) { return RunCommand(std::string(ZL_EXE) + " " + args); }
 
 ProgramResult RunCommand(const std::string& command) {
+  // A windowed run opens its window on SDL's offscreen driver (the test properties' second
+  // variable does not reach the tests through test discovery, so it is set here).
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
   std::string cmd = command + " 2>&1";
   ProgramResult r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
