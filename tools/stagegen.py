@@ -784,6 +784,18 @@ def stress_stage():
     w, d = lawn_floor("LawnFloor_Stress", 50, 50, 3.0, beds={94, 95}, spots_per_side=2)
     village("Village_Stress", w, d, seed=9, houses_per_side=12)
     main_scene("Stress", first_stage="Stress")
+    # Tens of thousands of nodes: kept without indentation, a third of the size. The lawn and
+    # its village move up so that the mower starts on the road below the lawn, as on every stage.
+    lawn_shift = d / 2 - 25
+    for name in ["HoleFloor_Stress", "FallObjects_Stress", "LawnFloor_Stress", "Village_Stress"]:
+        path = os.path.join(TEMPLATES, name + ".json")
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        if name in ("LawnFloor_Stress", "Village_Stress"):
+            data["position"] = r3((0, 0, lawn_shift))
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
+            f.write("\n")
 
 
 if __name__ == "__main__":
