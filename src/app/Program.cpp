@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/pointer_script.h"
+#include "platform/core/random.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
@@ -160,6 +162,15 @@ const std::vector<OptionSpec>& Options() {
       Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
       Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
       Switch("--no-vsync", &ProgramOptions::no_vsync, "do not wait for the display's refresh (for measuring; the frame cap stays)"),
+      {"--seed", "N", "seed the random source, so that a run repeats exactly",
+       [](ProgramOptions& o, const std::string& v) {
+         char* end = nullptr;
+         errno = 0;
+         unsigned long long seed = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || v[0] == '-' || *end != '\0' || errno == ERANGE) return "--seed needs a whole number 0 or more, got \"" + v + "\"";
+         o.seed = seed;
+         return std::string();
+       }},
       Switch("--help", &ProgramOptions::help, "this text (also -h)"),
   };
   return options;
@@ -275,6 +286,7 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
+  if (o.seed) zl::Random::Seed(*o.seed);
   const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
   ProgramLogFile log_file(data_dir, args);
   int code = 1;

@@ -1,5 +1,6 @@
 #pragma once
 // The zestlow program: command line, start-up and the headless runner.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct ProgramOptions {
   std::string screenshots;                   // --screenshots DIR: PNG frames go there
   double screenshot_every = 1;               // --every S: seconds of game time between them
   bool no_vsync = false;                     // --no-vsync: frames do not wait for the display
+  std::optional<uint64_t> seed;              // --seed N: a repeatable run
 };
 
 // Parses the command line (`--name value` or `--name=value`); on a bad option returns
