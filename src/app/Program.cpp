@@ -1,13 +1,18 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "app/App.h"
+#include "app/StoreNotice.h"
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
@@ -17,18 +22,52 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/io/instance_lock.h"
 #include "platform/io/pointer_script.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
+#include "platform/run/stop_signal.h"
 #include "platform/run/window_loop.h"
 
 namespace {
 
+// A plain decimal number ("2", "0.5", "1e3"): no hexadecimal, no "nan" or "inf", nothing too
+// large for a double.
 bool ParseNumber(const std::string& text, double& out) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && !text.empty();
+  return *end == '\0' && std::isfinite(out);
+}
+
+// Decimal digits only, within [min, max].
+template <class Int>
+bool ParseWhole(const std::string& text, Int min, Int max, Int& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return !text.empty() && text[0] != '-' && ec == std::errc() && end == text.data() + text.size() && out >= min &&
+         out <= max;
+}
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal";
+  }
+}
+
+// Headless frames until `seconds` of game time have passed or a stop signal came. The
+// store writes of one frame go to disk together, in one transaction.
+void PlayHeadless(zl::Engine& engine, double seconds, const std::function<void()>& after_frame) {
+  const double end = engine.frameTime() + seconds;
+  while (engine.frameTime() < end - 1e-9 && !zl::StopSignal::Received()) {
+    zl::Store::Batch frame_writes(zl::Store::Get());
+    engine.Frame(zl::FixedFrameDelta(engine.frameTime(), end));
+    if (after_frame) after_frame();
+  }
 }
 
 // Boot state and the part roots, as the summary reports them.
@@ -58,6 +97,7 @@ std::string SummaryText() {
   const nlohmann::json& s = zl::Summary::Root();
   std::ostringstream out;
   out << "zestlow summary\n";
+  if (s.contains("seed")) out << "  seed: " << s["seed"].get<uint64_t>() << "\n";
   if (s.contains("boot"))
     out << "  boot: " << s["boot"].value("state", "?") << " after " << s["boot"].value("frames", 0) << " frames\n";
   if (s.contains("roots"))
@@ -112,6 +152,8 @@ std::string ProgramUsage() {
          "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
          "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
          "  --every S           seconds of game time between screenshots (default 1)\n"
+         "  --seed N            seed of the random generator (default: a fresh one; the summary names it)\n"
+         "  --fps N             the window's frame rate (default: the game's, 60)\n"
          "  --help              this text\n";
 }
 
@@ -142,6 +184,20 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.seconds) || o.seconds < 0) {
         error = "--seconds needs a number of seconds, got \"" + v + "\"";
+        return std::nullopt;
+      }
+    } else if (a == "--seed") {
+      if (!value(v)) return std::nullopt;
+      uint64_t seed = 0;
+      if (!ParseWhole<uint64_t>(v, 0, UINT64_MAX, seed)) {
+        error = "--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seed = seed;
+    } else if (a == "--fps") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseWhole(v, 1, 1000, o.fps)) {
+        error = "--fps needs a whole number of frames per second from 1 to 1000, got \"" + v + "\"";
         return std::nullopt;
       }
     } else if (a == "--scene") {
@@ -191,6 +247,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 }
 
 int RunProgram(const std::vector<std::string>& args) {
+  zl::StopSignal::Install();  // from here on a signal ends the run at the end of a frame
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
@@ -203,14 +260,20 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
-  if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
-
-  zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
-  zl::Store::SetCurrent(&store);
-  zl::Summary::Reset();
+  if (!o.assets.empty()) {
+    if (!std::filesystem::is_directory(o.assets)) {
+      std::cerr << "zestlow: the assets folder " << o.assets << " does not exist\n";
+      return 2;
+    }
+    zl::Assets::SetOverrideDir(o.assets);
+  }
 
   std::unique_ptr<zl::ScriptedPointer> script;
   if (!o.script.empty()) {
+    if (std::filesystem::is_directory(o.script)) {
+      std::cerr << "zestlow: the replay " << o.script << " is a folder, not a file\n";
+      return 2;
+    }
     auto loaded = zl::ScriptedPointer::Load(o.script, error);
     if (!loaded) {
       std::cerr << "zestlow: " << error << "\n";
@@ -218,6 +281,35 @@ int RunProgram(const std::vector<std::string>& args) {
     }
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
+
+  // One game per data folder: a second one leaves the folder as it found it.
+  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec || !std::filesystem::is_directory(data_dir)) {
+    std::cerr << "zestlow: cannot create the data folder " << data_dir.string() << (ec ? ": " + ec.message() : "") << "\n";
+    return 2;
+  }
+  std::optional<zl::InstanceLock> instance;
+  switch (zl::InstanceLock::Take(data_dir, instance, error)) {
+    case zl::InstanceLock::Outcome::Taken: break;
+    case zl::InstanceLock::Outcome::HeldElsewhere: std::cerr << "zestlow: " << error << "\n"; return kExitAnotherCopy;
+    case zl::InstanceLock::Outcome::Failed: std::cerr << "zestlow: " << error << "\n"; return 2;
+  }
+  std::optional<zl::Store> store;
+  try {
+    store.emplace(data_dir);
+  } catch (const zl::StoreBusyError& e) {
+    std::cerr << "zestlow: " << e.what() << "; the game starts when it is free\n";
+    return kExitStoreBusy;
+  }
+  zl::Store::SetCurrent(&*store);
+
+  // Seeded before the scene loads, and named in the summary, so that any run can be replayed.
+  const uint64_t seed = o.seed ? *o.seed : std::random_device{}();
+  zl::Random::Seed(seed);
+  zl::Summary::Reset();
+  zl::Summary::Root()["seed"] = seed;
 
   // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
   zl::AudioDevice audio(zl::AudioMixer::Main());
@@ -246,6 +338,8 @@ int RunProgram(const std::vector<std::string>& args) {
     std::cerr << "zestlow: " << e.what() << "\n";
     return 2;
   }
+
+  StoreNotice::Add();
 
   if (o.dev) {
     Startup* startup = nullptr;
@@ -280,6 +374,8 @@ int RunProgram(const std::vector<std::string>& args) {
     if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
     w.safe_area = o.safe_area;
     w.seconds = seconds;
+    w.fps = o.fps;
+    w.fixed_steps = script != nullptr || o.autoplay;
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
@@ -289,24 +385,25 @@ int RunProgram(const std::vector<std::string>& args) {
     };
     int code = zl::RunWindow(engine, w);
     if (code != 0) return code;
-  } else if (!o.screenshots.empty()) {
-    try {
-      zl::Renderer& renderer = zl::AddOffscreenRenderer(engine);
-      zl::ScreenshotTaker shots(o.screenshots, o.screenshot_every);
-      const double end = engine.frameTime() + seconds;
-      while (engine.frameTime() < end - 1e-9) {
-        engine.Frame(static_cast<float>(std::min(1.0 / 60, end - engine.frameTime())));
-        shots.AfterFrame(engine, renderer);
-      }
-    } catch (const std::exception& e) {
-      std::cerr << "zestlow: " << e.what() << "\n";
-      return 3;
-    }
   } else {
-    engine.RunFor(seconds);
+    zl::Renderer* renderer = nullptr;
+    std::optional<zl::ScreenshotTaker> shots;
+    if (!o.screenshots.empty()) {
+      try {
+        renderer = &zl::AddOffscreenRenderer(engine);
+        shots.emplace(o.screenshots, o.screenshot_every);
+      } catch (const std::exception& e) {
+        std::cerr << "zestlow: " << e.what() << "\n";
+        return 3;
+      }
+    }
+    PlayHeadless(engine, seconds, [&] {
+      if (shots) shots->AfterFrame(engine, *renderer);
+    });
   }
 
   SummariseBoot(engine);
+  if (int sig = zl::StopSignal::Received()) zl::Summary::Root()["stopped_by"] = SignalName(sig);
   engine_owner.reset();  // the game saves what it holds as it shuts down
   PlayReport::StoreAtExit();
   std::cout << SummaryText();
@@ -320,5 +417,5 @@ int RunProgram(const std::vector<std::string>& args) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  return 0;
+  return zl::StopSignal::ExitCode();
 }

@@ -9,6 +9,7 @@
 #include "platform/render/bitmap.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "platform/run/stop_signal.h"
 #include "platform/window/window.h"
 
 namespace zl {
@@ -84,6 +85,17 @@ bool ParseSafeArea(const std::string& text, Rect& out) {
   return true;
 }
 
+float FixedFrameDelta(double frame_time, double end) {
+  return static_cast<float>(std::min(kFixedFrame, end - frame_time));
+}
+
+int FixedFrameClock::FramesDue(double real_dt) {
+  owed_ = std::min(owed_ + std::max(real_dt, 0.0), kMaxFramesPerShow * kFixedFrame);
+  int due = static_cast<int>(std::floor(owed_ / kFixedFrame + 1e-6));
+  owed_ = std::max(0.0, owed_ - due * kFixedFrame);
+  return due;
+}
+
 int RunWindow(Engine& engine, const WindowRunOptions& o) {
   std::optional<ScreenshotTaker> shots;
   if (o.screenshots_dir) {
@@ -143,9 +155,17 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
 
   const Uint64 freq = SDL_GetPerformanceFrequency();
   Uint64 last = SDL_GetPerformanceCounter();
+  const double end = o.seconds >= 0 ? o.seconds : INFINITY;
+  FixedFrameClock clock;
   bool quit = false;
   bool first = true;
-  while (!quit) {
+  auto play_frame = [&](float dt) {
+    engine.Frame(dt);
+    if (shots) shots->AfterFrame(engine, *renderer);
+    if (o.after_frame) o.after_frame();
+  };
+  auto ended = [&] { return engine.frameTime() >= end - 1e-9 || StopSignal::Received(); };
+  while (!quit && !ended()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (e.type == SDL_QUIT) quit = true;
@@ -156,18 +176,19 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     if (quit) break;
     fit_screen();
     mouse.BeginFrame();
-    int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 60;
+    int fps = o.fps > 0 ? o.fps : engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 60;
     Uint64 now = SDL_GetPerformanceCounter();
-    float dt = first ? 1.0f / fps : static_cast<float>(static_cast<double>(now - last) / freq);
+    double real_dt = first ? 1.0 / fps : static_cast<double>(now - last) / freq;
     first = false;
     last = now;
-    if (o.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o.seconds - engine.frameTime()));
-    engine.Frame(dt);
-    if (shots) shots->AfterFrame(engine, *renderer);
-    if (o.after_frame) o.after_frame();
+    if (o.fixed_steps) {
+      for (int due = clock.FramesDue(real_dt); due > 0 && !ended(); --due)
+        play_frame(FixedFrameDelta(engine.frameTime(), end));
+    } else {
+      play_frame(static_cast<float>(std::min(real_dt, end - engine.frameTime())));
+    }
     renderer->PresentToWindow();
     window->Swap();
-    if (o.seconds >= 0 && engine.frameTime() >= o.seconds - 1e-9) break;
     // Wait for the next frame's turn.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
     double wait = 1.0 / fps - spent;

@@ -47,13 +47,35 @@ struct WindowRunOptions {
   std::optional<std::filesystem::path> screenshots_dir;
   double screenshot_every = 1;
   bool use_mouse = true;   // false when a replay or the bot is the finger
+  int fps = 0;             // frames shown per second; 0: the engine's target frame rate (60 when none)
+  // Game frames of kFixedFrame each, as a headless run plays them, whatever the frame rate:
+  // a replay or the bot then plays the same game in a window as headless.
+  bool fixed_steps = false;
   bool offscreen = false;  // a hidden window without a display (tests)
   int msaa_samples = -1;  // Renderer::kAutoSamples
   std::function<void()> on_developer_key;        // F1 went down: the developer menu
   std::function<void()> after_frame;            // after each frame, before it is shown
 };
 
-// Plays the running engine in a window until it closes or `seconds` pass. Returns the
+// The frames of a reproducible run: kFixedFrame of game time each, the last one shorter so
+// that the run ends on `end`.
+constexpr double kFixedFrame = 1.0 / 60;
+float FixedFrameDelta(double frame_time, double end);
+
+// Turns the real time between shown frames into a number of fixed game frames. A machine
+// too slow to keep up plays at most kMaxFramesPerShow per shown frame: the game slows down
+// instead of falling ever further behind.
+class FixedFrameClock {
+ public:
+  static constexpr int kMaxFramesPerShow = 4;
+  int FramesDue(double real_dt);
+
+ private:
+  double owed_ = 0;
+};
+
+// Plays the running engine in a window until it closes, `seconds` pass or a stop signal
+// comes (see stop_signal.h). Returns the
 // program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
 int RunWindow(Engine& engine, const WindowRunOptions& options);
 
