@@ -9,14 +9,15 @@
 #include "platform/core/log.h"
 #include "platform/io/store.h"
 
-#include <sqlite3.h>
-
 #include <optional>
+#include "support/store_file.h"
 #include "support/world.h"
 
 using namespace zl;
 namespace fs = std::filesystem;
 
+using testing_support::OtherProgram;
+using testing_support::StoredOnDisk;
 using testing_support::TempDir;
 
 TEST(Store, KeepsValuesByKindWithDefaults) {
@@ -80,24 +81,6 @@ TEST(Store, ADamagedFileIsSetAsideAndAFreshStoreUsed) {
 
 namespace {
 
-// A second connection to a store file, as another program would hold it.
-struct OtherProgram {
-  sqlite3* db = nullptr;
-  explicit OtherProgram(const fs::path& file) { sqlite3_open(file.c_str(), &db); }
-  ~OtherProgram() { sqlite3_close(db); }
-  bool Exec(const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK; }
-  // The integer stored under `key`, read from the file itself.
-  std::optional<int64_t> Read(const std::string& key) {
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?", -1, &st, nullptr);
-    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    std::optional<int64_t> v;
-    if (sqlite3_step(st) == SQLITE_ROW) v = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return v;
-  }
-};
-
 constexpr Store::Waits kShortWaits{std::chrono::milliseconds(50), std::chrono::milliseconds(10),
                                    std::chrono::milliseconds(0), std::chrono::milliseconds(50)};
 
@@ -155,7 +138,7 @@ TEST(Store, AWriteToAHeldFileIsKeptAndWrittenWhenItCan) {
     EXPECT_EQ(s->pendingCount(), 2u);
     EXPECT_NE(s->problem(), "");
     EXPECT_EQ(log.Texts(LogLevel::Error).size(), 1u);  // told once, not on every write
-    EXPECT_EQ(other.Read("Money"), 10);
+    EXPECT_EQ(StoredOnDisk(other.file, "Money"), 10);
     ASSERT_TRUE(other.Exec("COMMIT"));
     switch (then) {
       case Then::Flush: EXPECT_TRUE(s->Flush()); break;
@@ -166,7 +149,7 @@ TEST(Store, AWriteToAHeldFileIsKeptAndWrittenWhenItCan) {
       EXPECT_EQ(s->pendingCount(), 0u);
       EXPECT_EQ(s->problem(), "");
     }
-    EXPECT_EQ(other.Read("Money"), 250);
+    EXPECT_EQ(StoredOnDisk(other.file, "Money"), 250);
     Store reopened(dir.path, kShortWaits);
     EXPECT_FLOAT_EQ(reopened.GetFloat("Energy"), 42.5f);
   }
@@ -186,19 +169,19 @@ TEST(Store, ABatchGoesToDiskInOneTransactionWhenTheOutermostEnds) {
     }
     s.DeleteKey("Energy");
     EXPECT_EQ(s.GetInt("SizeLevel"), 3);
-    EXPECT_EQ(other.Read("SizeLevel"), std::nullopt);  // nothing on disk before the end
+    EXPECT_EQ(StoredOnDisk(other.file, "SizeLevel"), std::nullopt);  // nothing on disk before the end
     EXPECT_EQ(s.commits(), before);
   }
   EXPECT_EQ(s.commits(), before + 1);
-  EXPECT_EQ(other.Read("SizeLevel"), 3);
-  EXPECT_EQ(other.Read("Money"), 40);
+  EXPECT_EQ(StoredOnDisk(other.file, "SizeLevel"), 3);
+  EXPECT_EQ(StoredOnDisk(other.file, "Money"), 40);
   {
     Store::Batch b(s);
     s.DeleteAll();
     s.SetInt("Money", 5);
   }
-  EXPECT_EQ(other.Read("SizeLevel"), std::nullopt);
-  EXPECT_EQ(other.Read("Money"), 5);
+  EXPECT_EQ(StoredOnDisk(other.file, "SizeLevel"), std::nullopt);
+  EXPECT_EQ(StoredOnDisk(other.file, "Money"), 5);
 }
 
 TEST(Store, AFolderThatCannotBeMadeIsReportedAsSuchAndNothingIsMovedAside) {
