@@ -267,6 +267,9 @@ int RunProgram(const std::vector<std::string>& args) {
     }
     zl::Assets::SetOverrideDir(o.assets);
   }
+  std::string asset_dirs;
+  for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
+  zl::Log::Info("assets from " + asset_dirs);
 
   std::unique_ptr<zl::ScriptedPointer> script;
   if (!o.script.empty()) {

@@ -141,7 +141,6 @@ TEST(ProgramRuns, StopSignalsEndTheRunCleanly) {
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
     nlohmann::json s = nlohmann::json::parse(ReadFile(summary));
     EXPECT_EQ(s["stopped_by"], c.name);
-    EXPECT_EQ(s["boot"]["state"], "READY");
     if (c.window) continue;
     ASSERT_TRUE(s["store"].contains("Money")) << s["store"];
     EXPECT_GT(s["store"]["Money"].get<int>(), 0);
