@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
@@ -97,55 +98,64 @@ TEST(ProgramRuns, ASecondGameOnTheSameDataFolderLeavesItAlone) {
   EXPECT_EQ(RunZestlow("--headless --quiet --seconds 1 --data-dir " + dir.path.string()).exit_code, 0);
 }
 
+// Starts zestlow with `args` (after the program's name), sends `sig` once `running()` holds,
+// and returns how it ended.
+int RunUntilSignalled(std::vector<std::string> args, int sig, const std::function<bool()>& running) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    args.insert(args.begin(), ZL_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execv(ZL_EXE, argv.data());
+    _exit(127);
+  }
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!running() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(pid, sig);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
 // A signal ends the run at the end of a frame: what the game holds is stored, the summary
 // is written, and the status tells which signal it was.
-TEST(ProgramRuns, StopSignalsEndTheRunCleanly) {
+TEST(ProgramRuns, StopSignalsEndAHeadlessRunCleanly) {
   struct Case {
     int sig;
     const char* name;
-    bool window;
-  } cases[] = {{SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", false},
-               {SIGTERM, "SIGTERM", true}};
+  } cases[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.window ? " window" : " headless"));
+    SCOPED_TRACE(c.name);
     TempDir dir;
-    fs::path summary = dir.path / "summary.json";
-    std::vector<std::string> args = {ZL_EXE,     "--quiet", "--autoplay", "--seconds", "100000", "--data-dir",
-                                     dir.path.string(), "--summary", summary.string()};
-    if (!c.window) args.push_back("--headless");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      setenv("SDL_VIDEODRIVER", "offscreen", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execv(ZL_EXE, argv.data());
-      _exit(127);
-    }
-    // Headless, signal once the game has stored coins it earned (the window plays in real
-    // time: there, once it runs).
-    auto running = [&] {
-      if (c.window) return fs::exists(dir.path / "zestlow.lock");
-      return testing_support::StoredOnDisk(dir.path / "store.db", "Money").value_or(0) > 0;
-    };
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!running() && std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (c.window) std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    kill(pid, c.sig);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    fs::path summary = dir.path / "summary.json", store = dir.path / "store.db";
+    // Signalled once the game has stored coins it earned.
+    int status = RunUntilSignalled({"--headless", "--quiet", "--autoplay", "--seconds", "100000", "--data-dir",
+                                    dir.path.string(), "--summary", summary.string()},
+                                   c.sig, [&] { return testing_support::StoredOnDisk(store, "Money").value_or(0) > 0; });
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
     nlohmann::json s = nlohmann::json::parse(ReadFile(summary));
     EXPECT_EQ(s["stopped_by"], c.name);
-    if (c.window) continue;
     ASSERT_TRUE(s["store"].contains("Money")) << s["store"];
     EXPECT_GT(s["store"]["Money"].get<int>(), 0);
-    EXPECT_EQ(testing_support::StoredOnDisk(dir.path / "store.db", "Money"), s["store"]["Money"].get<int>());
+    EXPECT_EQ(testing_support::StoredOnDisk(store, "Money"), s["store"]["Money"].get<int>());
   }
+}
+
+// The window, too (it plays in real time: signalled once it runs).
+TEST(ProgramScreen, AStopSignalEndsAWindowedRunCleanly) {
+  TempDir dir;
+  fs::path summary = dir.path / "summary.json";
+  int status = RunUntilSignalled(
+      {"--quiet", "--autoplay", "--seconds", "100000", "--data-dir", dir.path.string(), "--summary", summary.string()},
+      SIGTERM, [&] { return fs::exists(dir.path / "zestlow.lock"); });
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_EQ(nlohmann::json::parse(ReadFile(summary))["stopped_by"], "SIGTERM");
 }
 
 TEST(ProgramRuns, TheSummaryNamesTheSeedAndTheSameSeedPlaysTheSameGame) {

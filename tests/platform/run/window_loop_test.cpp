@@ -191,12 +191,12 @@ TEST(FixedFrameClockTest, ASecondOfShownFramesPlaysSixtyGameFramesAtAnyRate) {
 }
 
 // A replay or the bot plays the frames a headless run plays, whatever the window's rate.
-TEST(WindowFixedStepsTest, PlayTheHeadlessFramesAtEveryRate) {
+TEST_F(WindowRunTest, FixedStepsPlayTheHeadlessFramesAtEveryRate) {
   const double end = 0.3;
   std::vector<float> headless;  // as the engine adds them up
   for (double t = 0; t < end - 1e-9; t += headless.back()) headless.push_back(FixedFrameDelta(t, end));
   for (int fps : {30, 144}) {
-    Engine engine;
+    Engine engine;  // a fresh one at time 0 for each rate
     WindowRunOptions o;
     o.offscreen = true;
     o.seconds = end;
