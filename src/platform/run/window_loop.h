@@ -2,8 +2,9 @@
 // Running the engine in a window, and the renderer and screenshots of a headless run.
 //
 // The window loop: pump SDL's events (the mouse is the finger, F1 asks for the developer
-// menu, the close button ends the run), play one engine frame of the real time that passed, present it, and wait for the
-// next frame at the engine's target frame rate (60 when none is set).
+// menu, the close button ends the run), play one engine frame of the real time that passed
+// (or, with fixed steps, the fixed frames that are due), present it, and wait for the next
+// frame at the chosen rate (the engine's target frame rate, 60 when none is set).
 #include <filesystem>
 #include <functional>
 #include <memory>
