@@ -46,9 +46,11 @@ bool ParseNumber(const std::string& text, double& out) {
 template <class Int>
 bool ParseWhole(const std::string& text, Int min, Int max, Int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
-  return !text.empty() && text[0] != '-' && ec == std::errc() && end == text.data() + text.size() && out >= min &&
-         out <= max;
+  return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
+
+// The screen of a headless run, in pixels: the portrait reference.
+constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
 
 const char* SignalName(int sig) {
   switch (sig) {
@@ -303,7 +305,7 @@ int RunProgram(const std::vector<std::string>& args) {
   try {
     store.emplace(data_dir);
   } catch (const zl::StoreBusyError& e) {
-    std::cerr << "zestlow: " << e.what() << "; the game starts when it is free\n";
+    std::cerr << "zestlow: " << e.what() << "; start the game again once it is free\n";
     return kExitStoreBusy;
   }
   zl::Store::SetCurrent(&*store);
@@ -320,7 +322,7 @@ int RunProgram(const std::vector<std::string>& args) {
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
   if (o.headless) {
-    engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
+    engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first, o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
   } else {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
@@ -375,10 +377,13 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!o.headless) {
     zl::WindowRunOptions w;
     if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
+    // A replay or the bot plays the headless game: its fixed frames on its screen (the
+    // window shows it scaled), since where the bot aims depends on the screen's pixels.
+    w.fixed_steps = script != nullptr || o.autoplay;
+    if (w.fixed_steps && !w.screen) w.screen = kHeadlessScreen;
     w.safe_area = o.safe_area;
     w.seconds = seconds;
     w.fps = o.fps;
-    w.fixed_steps = script != nullptr || o.autoplay;
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
