@@ -101,7 +101,8 @@ std::string SummaryText() {
   out << "zestlow summary\n";
   if (s.contains("seed")) out << "  seed: " << s["seed"].get<uint64_t>() << "\n";
   if (s.contains("boot"))
-    out << "  boot: " << s["boot"].value("state", "?") << " after " << s["boot"].value("frames", 0) << " frames\n";
+    out << "  boot: " << s["boot"].value("state", "?") << " on frame " << s["boot"].value("ready_frame", 0) << " of "
+        << s["boot"].value("frames", 0) << "\n";
   if (s.contains("roots"))
     for (const auto& r : s["roots"])
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
@@ -111,7 +112,8 @@ std::string SummaryText() {
       out << "  part " << p.value("kind", "?") << ": " << p.value("seconds", 0.0) << " s, energy "
           << p.value("energy", 0.0) << ", tufts " << p.value("tufts", 0) << ", coins " << p.value("coins", 0)
           << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1)
-          << " speed " << p["levels"].value("speed", 1) << "\n";
+          << " speed " << p["levels"].value("speed", 1)
+          << (p.contains("mower_height") ? ", mower height " + p["mower_height"].dump() : "") << "\n";
   if (s.contains("purchases"))
     for (const auto& p : s["purchases"])
       out << "  bought " << p.value("upgrade", "?") << " level " << p.value("level", 0) << " for "
