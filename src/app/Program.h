@@ -26,6 +26,7 @@ struct ProgramOptions {
   double screenshot_every = 1;               // --every S: seconds of game time between them
   std::optional<uint64_t> seed;              // --seed N; unset: a fresh seed, named in the summary
   int fps = 0;                               // --fps N: the window's frame rate (0: the game's)
+  bool no_vsync = false;                     // --no-vsync: frames do not wait for the display
 };
 
 // Exit statuses besides 0 (done), 2 (bad input) and 3 (no window): another copy of the game
@@ -34,7 +35,8 @@ struct ProgramOptions {
 constexpr int kExitAnotherCopy = 4;
 constexpr int kExitStoreBusy = 5;
 
-// Parses the command line; on a bad option returns nothing and sets `error`.
+// Parses the command line (`--name value` or `--name=value`); on a bad option returns
+// nothing and sets `error` to one line naming what is wrong.
 std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& args, std::string& error);
 std::string ProgramUsage();
 

@@ -93,7 +93,8 @@ TEST(ProgramRuns, ASecondGameOnTheSameDataFolderLeavesItAlone) {
   EXPECT_EQ(second.exit_code, kExitAnotherCopy) << second.out;
   EXPECT_NE(second.out.find("another copy of zestlow is running"), std::string::npos) << second.out;
   EXPECT_EQ(std::count(second.out.begin(), second.out.end(), '\n'), 1) << second.out;
-  EXPECT_FALSE(fs::exists(dir.path / "store.db"));  // touched nothing
+  EXPECT_FALSE(fs::exists(dir.path / "store.db"));  // touched nothing: no store, no log file
+  EXPECT_FALSE(fs::exists(dir.path / "logs"));
   first.reset();
   EXPECT_EQ(RunZestlow("--headless --quiet --seconds 1 --data-dir " + dir.path.string()).exit_code, 0);
 }
