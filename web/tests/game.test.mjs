@@ -131,9 +131,11 @@ test('a hidden page pauses the game and its sound and saves the store; a tap pla
 });
 
 test('?--autoplay plays a whole cycle with a purchase, and a reload keeps the coins and levels', async () => {
-  // A phone of low pixel density: this test looks at no pixels, and the software renderer
-  // then keeps up with the game on a busy machine.
-  const page = await openGame(run.browser, run.base + '?--autoplay', { ...phone, deviceScaleFactor: 1 });
+  // The built-in player plays on a screen of its own size (1080 x 1920 unless told): this test
+  // looks at no pixels, and on the phone's CSS size the software renderer keeps up with the
+  // game on a busy machine.
+  const page = await openGame(run.browser, run.base + `?--autoplay&--screen=${phone.width}x${phone.height}`,
+    { ...phone, deviceScaleFactor: 1 });
   let summary = {};
   for (const deadline = Date.now() + 600_000; Date.now() < deadline;) {
     summary = await call(page, 'zl_summary_json');
