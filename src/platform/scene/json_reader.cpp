@@ -1,6 +1,75 @@
 #include "platform/scene/json_reader.h"
 
-namespace zl::json_detail {
+#include <algorithm>
+#include <type_traits>
+
+namespace zl {
+
+namespace {
+// The library's own tree builder, except that a failure is recorded with its place instead
+// of being thrown.
+class PlacedDomParser : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
+ public:
+  explicit PlacedDomParser(nlohmann::json& out) : json_sax_dom_parser(out, false) {}
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& last_token, const Exception& ex) {
+    failed = true;
+    // A syntax error stops at the offending character; a number too large for a double is
+    // placed where it begins (the token may start with the white space before it).
+    failed_at = position > 0 ? position - 1 : 0;
+    if constexpr (std::is_same_v<Exception, nlohmann::json::out_of_range>) {
+      failed_at = position - std::min(position, last_token.size());
+    }
+    what = ex.what();
+    return false;
+  }
+  bool failed = false;
+  std::size_t failed_at = 0;  // byte offset where the offending token begins
+  std::string what;
+};
+
+// The library's message without its "[json.exception...]" prefix and its own place.
+std::string PlainMessage(std::string what) {
+  if (auto pos = what.find("] "); pos != std::string::npos && what.starts_with("[json.exception")) {
+    what = what.substr(pos + 2);
+  }
+  if (what.starts_with("parse error")) {
+    if (auto pos = what.find(": "); pos != std::string::npos) what = what.substr(pos + 2);
+  }
+  return what;
+}
+}  // namespace
+
+bool ParseJson(std::string_view text, nlohmann::json& out, JsonTextError& error) {
+  nlohmann::json parsed;
+  PlacedDomParser sax(parsed);
+  bool ok = false;
+  try {
+    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax) && !sax.failed;
+  } catch (const nlohmann::json::exception& e) {  // not expected from the parser; kept as a last guard
+    sax.failed = true;
+    sax.what = e.what();
+  }
+  if (ok) {
+    out = std::move(parsed);
+    return true;
+  }
+  error = JsonTextError{};
+  std::size_t end = std::min(sax.failed_at, text.size());
+  while (end < text.size() && (text[end] == ' ' || text[end] == '\t' || text[end] == '\n' || text[end] == '\r')) ++end;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++error.line;
+      error.column = 1;
+    } else {
+      ++error.column;
+    }
+  }
+  error.what = PlainMessage(sax.what);
+  return false;
+}
+
+namespace json_detail {
 
 std::string Describe(const nlohmann::json& j) {
   switch (j.type()) {
@@ -17,13 +86,11 @@ std::string Describe(const nlohmann::json& j) {
 }
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
-  try {
-    out = nlohmann::json::parse(text.begin(), text.end());
-    return true;
-  } catch (const nlohmann::json::parse_error& e) {
-    error = std::string("malformed JSON: ") + e.what();
-    return false;
-  }
+  JsonTextError e;
+  if (ParseJson(text, out, e)) return true;
+  error = "malformed JSON at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.what;
+  return false;
 }
 
-}  // namespace zl::json_detail
+}  // namespace json_detail
+}  // namespace zl
