@@ -657,7 +657,7 @@ void PhysicsWorld::Impl::WriteBack() {
 }
 
 bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) {
-  auto wrap = [this](const PhysicsColliderEntry* e, btTransform& t) -> const btCollisionObject* {
+  auto wrap = [](const PhysicsColliderEntry* e, btTransform& t) -> const btCollisionObject* {
     if (e->object) {
       t = e->object->getWorldTransform();
       return e->object.get();
