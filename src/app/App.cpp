@@ -6,7 +6,7 @@
 #include "game/GameSweep.h"
 #include "game/StageController.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(App) {

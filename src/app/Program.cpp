@@ -204,6 +204,9 @@ int RunProgram(const std::vector<std::string>& args) {
   }
   zl::Log::SetQuiet(o.quiet);
   if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
+  std::string asset_dirs;
+  for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
+  zl::Log::Info("assets from " + asset_dirs);
 
   zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
   zl::Store::SetCurrent(&store);

@@ -6,7 +6,7 @@
 #include "game/GameView.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(DevTop) {
   t.Method("OnChangeStageIndex", &DevTop::OnChangeStageIndex);

@@ -12,7 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
 #include "platform/io/store.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "sound/GameSound.h"

@@ -12,7 +12,7 @@
 #include "platform/core/random.h"
 #include "platform/io/store.h"
 #include "platform/scene/loader.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"

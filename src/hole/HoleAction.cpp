@@ -7,7 +7,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/graphic.h"
 #include "game/LabelText.h"
 

@@ -1,7 +1,7 @@
 #include "sweep/PlayerAction.h"
 
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }
 

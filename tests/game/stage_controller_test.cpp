@@ -98,7 +98,7 @@ TEST(StageCreate, ADeveloperStageBuildsItsOwnSetButTheResetUsesTheFirst) {
   w.hole()->Init();
   w.Frames(1);
   int after = w.hole()->fall_obj()->childCount();
-  zl::Node* first_set = zl::Instantiate(w.engine.templates().Get("FallObjects_0"), nullptr);
+  zl::Node* first_set = zl::Instantiate(zl::TemplateLibrary::Of(w.engine).Get("FallObjects_0"), nullptr);
   EXPECT_EQ(after, first_set->childCount());
   EXPECT_NE(stage1, after);
 }

@@ -21,7 +21,7 @@ struct MowerTest : ::testing::Test {
   float speed = 0;
   void SetUp() override {
     world.engine.SetPointerSource(&pointer);
-    node = zl::Instantiate(world.engine.templates().Get("LawnMower"), nullptr);
+    node = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("LawnMower"), nullptr);
     node->SetPosition({0, 0, 0});
     mower = node->GetComponent<PlayerAction>();
     mower->Init();

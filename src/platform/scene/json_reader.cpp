@@ -1,7 +1,10 @@
 #include "platform/scene/json_reader.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <type_traits>
+
+#include "platform/scene/loader.h"
 
 namespace zl {
 
@@ -40,13 +43,13 @@ std::string PlainMessage(std::string what) {
 }
 }  // namespace
 
-bool ParseJson(std::string_view text, nlohmann::json& out, JsonTextError& error) {
-  nlohmann::json parsed;
+bool ParseJson(std::string_view text, Json& out, JsonTextError& error) {
+  Json parsed;
   PlacedDomParser sax(parsed);
   bool ok = false;
   try {
-    ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax) && !sax.failed;
-  } catch (const nlohmann::json::exception& e) {  // not expected from the parser; kept as a last guard
+    ok = Json::sax_parse(text.data(), text.data() + text.size(), &sax) && !sax.failed;
+  } catch (const Json::exception& e) {  // not expected from the parser; kept as a last guard
     sax.failed = true;
     sax.what = e.what();
   }
@@ -69,23 +72,34 @@ bool ParseJson(std::string_view text, nlohmann::json& out, JsonTextError& error)
   return false;
 }
 
+// Scene, template and animation files: one parser for every JSON file the game reads.
+Json ParseJsonText(const std::string& text, const std::string& file_label) {
+  Json doc;
+  JsonTextError e;
+  if (!ParseJson(text, doc, e)) {
+    throw SceneDataError(file_label + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) +
+                         ": malformed JSON: " + e.what);
+  }
+  return doc;
+}
+
 namespace json_detail {
 
-std::string Describe(const nlohmann::json& j) {
+std::string Describe(const Json& j) {
   switch (j.type()) {
-    case nlohmann::json::value_t::null: return "null";
-    case nlohmann::json::value_t::boolean: return "a truth value";
-    case nlohmann::json::value_t::number_integer:
-    case nlohmann::json::value_t::number_unsigned: return "the integer " + j.dump();
-    case nlohmann::json::value_t::number_float: return "the number " + j.dump();
-    case nlohmann::json::value_t::string: return "a text";
-    case nlohmann::json::value_t::array: return "an array";
-    case nlohmann::json::value_t::object: return "an object";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a truth value";
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return "the integer " + j.dump();
+    case Json::value_t::number_float: return "the number " + j.dump();
+    case Json::value_t::string: return "a text";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::object: return "an object";
     default: return "an unreadable value";
   }
 }
 
-bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
+bool Parse(std::string_view text, Json& out, std::string& error) {
   JsonTextError e;
   if (ParseJson(text, out, e)) return true;
   error = "malformed JSON at line " + std::to_string(e.line) + ", column " + std::to_string(e.column) + ": " + e.what;

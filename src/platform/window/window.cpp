@@ -1,6 +1,5 @@
 #include "platform/window/window.h"
 
-#include "platform/render/gl.h"
 
 namespace zl {
 
