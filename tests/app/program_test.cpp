@@ -127,12 +127,27 @@ TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
   EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
 }
 
-// A number too large for a double in each kind of file the program reads as it starts: the
-// scene, a template under --assets, and the map sheets of a course.
-TEST(Program, NumberBeyondADoubleStopsEveryStartingLoaderWithItsPlace) {
+// A 16-bit mono WAV at 1 Hz with 2 KB of samples: some 360 MB once converted.
+std::string OneHertzWav() {
+  std::string out = "RIFF";
+  auto put = [&](uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  put(36 + 2048, 4);
+  out += "WAVEfmt ";
+  for (uint32_t v : {16u, 1u | (1u << 16), 1u, 2u, 2u | (16u << 16)}) put(v, 4);
+  out += "data";
+  put(2048, 4);
+  return out + std::string(2048, '\0');
+}
+
+// Hostile data in each kind of file the program reads as it starts: a number too large for a
+// double in the scene, in a template under --assets and in the map sheets of a course, and a
+// sound whose rate would take all memory.
+TEST(Program, HostileFilesStopTheStartWithTheirPlace) {
   struct Case {
     const char* file;  // below the assets folder
-    const char* text;
+    std::string text;
     const char* args;
     const char* place;
   };
@@ -143,12 +158,13 @@ TEST(Program, NumberBeyondADoubleStopsEveryStartingLoaderWithItsPlace) {
        "templates/SoundSwitches.json:2:15: malformed JSON: number overflow parsing '1e400'"},
       {"resources/output.json", R"({"block_data": [{"name": "c", "data": [{"text": "G", "pos_list": [{"x": 1e400}]}]}]})",
        "--course c", "map sheets \"output\": malformed JSON at line 1, column 73: number overflow parsing '1e400'"},
+      {"sounds/coin.wav", OneHertzWav(), "--seconds 1", "sounds/coin.wav\": a sample rate of 1 Hz"},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;
     std::filesystem::path file = dir.path / "assets" / c.file;
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << c.text;
+    std::ofstream(file, std::ios::binary) << c.text;
     std::string args = c.args;
     if (auto at = args.find("ASSETS"); at != std::string::npos) args.replace(at, 6, (dir.path / "assets").string());
     Result r = RunZestlow("--headless --quiet --data-dir " + dir.path.string() + " --assets " +
