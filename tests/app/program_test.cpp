@@ -7,6 +7,7 @@
 
 #include "app/Program.h"
 #include "support/run_program.h"
+#include "support/wav_bytes.h"
 #include "support/world.h"
 
 namespace {
@@ -127,23 +128,9 @@ TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
   EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
 }
 
-// A 16-bit mono WAV at 1 Hz with 2 KB of samples: some 360 MB once converted.
-std::string OneHertzWav() {
-  std::string out = "RIFF";
-  auto put = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  put(36 + 2048, 4);
-  out += "WAVEfmt ";
-  for (uint32_t v : {16u, 1u | (1u << 16), 1u, 2u, 2u | (16u << 16)}) put(v, 4);
-  out += "data";
-  put(2048, 4);
-  return out + std::string(2048, '\0');
-}
-
 // Hostile data in each kind of file the program reads as it starts: a number too large for a
 // double in the scene, in a template under --assets and in the map sheets of a course, and a
-// sound whose rate would take all memory.
+// sound at 1 Hz, some 360 MB once converted.
 TEST(Program, HostileFilesStopTheStartWithTheirPlace) {
   struct Case {
     const char* file;  // below the assets folder
@@ -158,7 +145,8 @@ TEST(Program, HostileFilesStopTheStartWithTheirPlace) {
        "templates/SoundSwitches.json:2:15: malformed JSON: number overflow parsing '1e400'"},
       {"resources/output.json", R"({"block_data": [{"name": "c", "data": [{"text": "G", "pos_list": [{"x": 1e400}]}]}]})",
        "--course c", "map sheets \"output\": malformed JSON at line 1, column 73: number overflow parsing '1e400'"},
-      {"sounds/coin.wav", OneHertzWav(), "--seconds 1", "sounds/coin.wav\": a sample rate of 1 Hz"},
+      {"sounds/coin.wav", testing_support::WavBytes({1, 1, 16, 2048, 2048}), "--seconds 1",
+       "sounds/coin.wav\": a sample rate of 1 Hz"},
   };
   for (const Case& c : cases) {
     testing_support::TempDir dir;

@@ -6,12 +6,7 @@
 #include "platform/scene/loader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool assets = [] {
-    zl::Assets::SetOverrideDir(fuzz::ScratchDir() / "assets");
-    return true;
-  }();
-  (void)assets;
-  fuzz::WriteScratch("assets/resources/output.json", fuzz::Text(data, size));
+  fuzz::WriteAsset("resources/output.json", fuzz::Text(data, size));
   fuzz::World world;
   zl::LoadSceneFile(zl::Assets::Resolve(CoursePreview::kScene));
   CoursePreview* preview = nullptr;

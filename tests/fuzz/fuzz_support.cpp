@@ -6,6 +6,7 @@
 #include "app/GlobalObject.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
+#include "platform/scene/assets.h"
 
 namespace fuzz {
 
@@ -30,6 +31,15 @@ std::filesystem::path WriteScratch(const std::string& relative, const std::strin
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   return path;
+}
+
+void WriteAsset(const std::string& relative, const std::string& bytes) {
+  static const bool in_front = [] {
+    zl::Assets::SetOverrideDir(ScratchDir() / "assets");
+    return true;
+  }();
+  (void)in_front;
+  WriteScratch("assets/" + relative, bytes);
 }
 
 void Quiet() {

@@ -17,6 +17,9 @@ inline std::string Text(const uint8_t* data, size_t size) { return std::string(r
 const std::filesystem::path& ScratchDir();
 // Writes `bytes` to ScratchDir()/relative and returns the path.
 std::filesystem::path WriteScratch(const std::string& relative, const std::string& bytes);
+// Writes `bytes` as the asset at `relative` ("templates/A.json") of a scratch assets folder
+// that stands in front of the packaged one (as --assets does) from the first call on.
+void WriteAsset(const std::string& relative, const std::string& bytes);
 
 // Silences the log and opens one store for the whole run (on first use).
 void Quiet();

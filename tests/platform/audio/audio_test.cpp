@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "platform/core/log.h"
+#include "support/wav_bytes.h"
 
 using namespace zl;
 namespace fs = std::filesystem;
@@ -192,44 +193,21 @@ TEST_F(AudioFiles, SavedSamplesAreClippedAndQuantised) {
   EXPECT_EQ(clip->samples()[3], 0.0f);
 }
 
-// A PCM WAV file whose header says what the case says, followed by `data_bytes` zero bytes.
 struct WavHeaderCase {
   const char* what;
-  uint32_t channels, rate, bits;
-  uint32_t declared_data, data_bytes;
+  testing_support::WavHeader header;
   const char* reason;  // in the message of the refusal
 };
 
-std::string WavBytes(const WavHeaderCase& c) {
-  std::string out;
-  auto put = [&](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  out += "RIFF";
-  put(36 + c.data_bytes, 4);
-  out += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(c.channels, 2);
-  put(c.rate, 4);
-  put(c.rate * c.channels * (c.bits / 8), 4);
-  put(c.channels * (c.bits / 8), 2);
-  put(c.bits, 2);
-  out += "data";
-  put(c.declared_data, 4);
-  out.append(c.data_bytes, '\0');
-  return out;
-}
-
 TEST_F(AudioFiles, HeadersBeyondTheBoundsAreRefusedBeforeDecoding) {
   const WavHeaderCase cases[] = {
-      {"a 1 Hz rate, 352,800 times its data once converted", 1, 1, 16, 2048, 2048, "1 Hz"},
-      {"a data size of 4 GB in a small file", 1, 22050, 16, 0xfffffff0u, 64, "declares 4294967280 bytes"},
-      {"longer than a clip may last", 1, 1000, 8, 700000, 700000, "lasts 700 s"},
+      {"a 1 Hz rate, 352,800 times its data once converted", {1, 1, 16, 2048, 2048}, "1 Hz"},
+      {"a data size of 4 GB in a small file", {1, 22050, 16, 0xfffffff0u, 64}, "declares 4294967280 bytes"},
+      {"longer than a clip may last", {1, 1000, 8, 700000, 700000}, "lasts 700 s"},
   };
   for (const WavHeaderCase& c : cases) {
     std::string path = (dir / "hostile.wav").string();
-    std::ofstream(path, std::ios::binary) << WavBytes(c);
+    std::ofstream(path, std::ios::binary) << testing_support::WavBytes(c.header);
     std::string error;
     EXPECT_EQ(AudioClip::LoadWav(path, &error), nullptr) << c.what;
     EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
@@ -241,7 +219,7 @@ TEST_F(AudioFiles, FilesWithoutSamplesGiveEmptyClips) {
   // No data at all, and a single byte: less than one frame of 16-bit samples.
   for (uint32_t bytes : {0u, 1u}) {
     std::string path = (dir / "empty.wav").string();
-    std::ofstream(path, std::ios::binary) << WavBytes({"empty", 1, 22050, 16, bytes, bytes, ""});
+    std::ofstream(path, std::ios::binary) << testing_support::WavBytes({1, 22050, 16, bytes, bytes});
     std::string error;
     AudioClipRef clip = AudioClip::LoadWav(path, &error);
     ASSERT_TRUE(clip) << bytes << ": " << error;

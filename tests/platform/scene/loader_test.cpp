@@ -9,6 +9,17 @@
 
 using namespace zl;
 
+// A value whose codec leaves the errors of the library it calls to the loader: a whole
+// number written as text, read by std::stoi.
+struct NumberText {
+  int value = 0;
+};
+template <>
+struct zl::FieldCodec<NumberText> {
+  static void Read(const Json& j, NumberText& v, const LoadContext&) { v.value = std::stoi(JsonString(j)); }
+  static void Copy(const NumberText& s, NumberText& d, const CloneContext&) { d = s; }
+};
+
 namespace {
 class TestTarget : public Component {
   ZL_COMPONENT(TestTarget)
@@ -20,6 +31,7 @@ class TestTarget : public Component {
   Ref<Node> partner;
   Ref<TestTarget> peer;
   std::vector<int32_t> list;
+  NumberText number_text;
   int32_t runtime_only = 0;  // not registered: a copy does not carry it
 };
 ZL_REGISTER(TestTarget) {
@@ -30,6 +42,7 @@ ZL_REGISTER(TestTarget) {
   t.Field("partner", &TestTarget::partner);
   t.Field("peer", &TestTarget::peer);
   t.Field("list", &TestTarget::list);
+  t.Field("number_text", &TestTarget::number_text);
 }
 
 const char* kScene = R"({"nodes": [
@@ -118,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"nodes": [{"template": "NoSuchTemplate"}]})", {"unknown template \"NoSuchTemplate\""}},
         BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}},
         BadScene{R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", {"bad.json:1:39:", "1e400"}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "number_text": "99999999999"}]}]})",
+                 {"bad.json", "\"A\"", "\"TestTarget\"", "\"number_text\"", "stoi"}},
         BadScene{"{\"nodes\": [{\"name\": \"A\",\n  \"components\": [{\"type\": \"TestTarget\", \"speed\": -1e400}]}]}",
                  {"bad.json:2:50:", "-1e400"}}));
 
