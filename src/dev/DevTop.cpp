@@ -84,6 +84,11 @@ void DevTop::ViewStageName() {
     return;
   }
   label->text = "Stage No." + std::to_string(stage_index_);
+  ShowNotice("");
+}
+
+void DevTop::ShowNotice(const std::string& text) {
+  if (zl::Text* notice = GetText("TextNotice")) notice->text = text;
 }
 
 void DevTop::ViewPage() {

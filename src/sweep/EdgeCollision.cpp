@@ -18,5 +18,7 @@ void EdgeCollision::OnTriggerEnter(zl::Collider* other) {
   } else {
     callback_(false);
   }
+  // The spot shows its stubble where the tuft stood, so that the mown path stays visible.
+  if (zl::Node* stubble = n->parent() ? n->parent()->Find("Stubble") : nullptr) stubble->SetActive(true);
   zl::Destroy(n);
 }
