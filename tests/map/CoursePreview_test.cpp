@@ -83,23 +83,20 @@ TEST(CoursePreviewLong, ALongCourseKeepsItsRibbonToABoundedNumberOfPoints) {
   std::ofstream(assets.path / "resources" / "output.json")
       << R"({"block_data": [{"name": "long", "data": [{"text": "S→", "pos_list": [{"x": 0, "y": 0}]},
             {"text": "G", "pos_list": [{"x": )" << SheetInfo::kMaxSheetSide - 1 << R"(, "y": 0}]}]}]})";
-  zl::Assets::SetOverrideDir(assets.path);
-  {
-    testing_support::World world;
-    world.LoadAssetScene(CoursePreview::kScene);
-    zl::Node* root = world.Root("CoursePreview");
-    auto* preview = root->GetComponent<CoursePreview>();
-    auto* builder = root->Find("Course")->GetComponent<MapBuilder>();
-    builder->object_space_ = 1000;
-    preview->sheet = "long";
-    ASSERT_TRUE(preview->Build()) << preview->Error();
-    EXPECT_FLOAT_EQ(preview->PathLength(), 1000.0f * (SheetInfo::kMaxSheetSide - 1));
-    // Four vertices per segment; at the ribbon's own step there would be four million points.
-    const auto& vertices = root->Find("Ribbon")->GetComponent<zl::MeshFilter>()->mesh->vertices;
-    EXPECT_GE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints - 1));
-    EXPECT_LE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints + 1));
-  }
-  zl::Assets::SetOverrideDir({});
+  testing_support::AssetsInFront in_front(assets.path);
+  testing_support::World world;
+  world.LoadAssetScene(CoursePreview::kScene);
+  zl::Node* root = world.Root("CoursePreview");
+  auto* preview = root->GetComponent<CoursePreview>();
+  auto* builder = root->Find("Course")->GetComponent<MapBuilder>();
+  builder->object_space_ = 1000;
+  preview->sheet = "long";
+  ASSERT_TRUE(preview->Build()) << preview->Error();
+  EXPECT_FLOAT_EQ(preview->PathLength(), 1000.0f * (SheetInfo::kMaxSheetSide - 1));
+  // Four vertices per segment; at the ribbon's own step there would be four million points.
+  const auto& vertices = root->Find("Ribbon")->GetComponent<zl::MeshFilter>()->mesh->vertices;
+  EXPECT_GE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints - 1));
+  EXPECT_LE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints + 1));
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(SceneData, NestingDeeperThanTheLimitIsRefused) {
   testing_support::TempDir assets;
   std::filesystem::create_directories(assets.path / "templates");
   std::ofstream(assets.path / "templates" / "Pair.json") << R"({"name": "Pair", "children": [{"name": "Inner"}]})";
-  Assets::SetOverrideDir(assets.path);
+  testing_support::AssetsInFront in_front(assets.path);
   const std::string pair = R"({"template": "Pair"})";
   struct Case {
     std::string text;
@@ -197,5 +197,4 @@ TEST(SceneData, NestingDeeperThanTheLimitIsRefused) {
   std::string msg = testing_support::SceneLoadError(R"({"nodes": [{"template": "Deep"}]})", "uses_deep.json");
   EXPECT_NE(msg.find("Deep.json"), std::string::npos) << msg.substr(0, 200);
   EXPECT_NE(msg.find("nodes nest deeper than 256 levels"), std::string::npos) << msg.substr(0, 200);
-  Assets::SetOverrideDir({});
 }
