@@ -71,18 +71,14 @@ uniform vec3 u_light_color;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
 uniform float u_shadow_strength;
-uniform vec2 u_shadow_texel;
 uniform highp sampler2DShadow u_shadow_map;
 out vec4 frag_color;
-float Lit() {  // 1 in the light, 0 in the shadow, soft in between
+// 1 in the light, 0 in the shadow, soft in between: one sample, filtered over the four
+// nearest texels of the map.
+float Lit() {
   vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  vec2 d = u_shadow_texel * 0.75;
-  float s = texture(u_shadow_map, vec3(p.xy + vec2(-d.x, -d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, -d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(-d.x, d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, d.y), p.z));
-  return s * 0.25;
+  return texture(u_shadow_map, p);
 }
 void main() {
   vec3 n = normalize(v_normal);
@@ -117,7 +113,11 @@ const char* kDepthFragment = R"(
 void main() {}
 )";
 
-constexpr int kShadowMapSize = 2048;
+// One filtered sample of a 1024 map gives the shadows' edges the softness they are made
+// for; a larger map would only make them harder and cost fill rate.
+constexpr int kShadowMapSize = 1024;
+// Very large screens are drawn with at most this many pixels and shown scaled up.
+constexpr int64_t kMaxFramePixels = 2560 * 1440;
 constexpr int kFloatsPerInstance = 24;  // model matrix, colour, parameters
 
 struct GpuMesh {
@@ -136,6 +136,7 @@ struct DrawItem {
   Color color;
   bool unlit;
   bool cast_shadow;
+  bool mirrored;  // a negative scale turns the winding of the mesh's triangles over
   Vec3 center;  // bounding sphere in the world
   float radius;
   float depth = 0;  // distance along the camera's view, for blending back to front
@@ -170,6 +171,11 @@ bool SphereVisible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
   return true;
 }
 
+float Determinant3(const Mat4& m) {
+  Vec3 x{m.m[0], m.m[1], m.m[2]}, y{m.m[4], m.m[5], m.m[6]}, z{m.m[8], m.m[9], m.m[10]};
+  return Dot(Cross(x, y), z);
+}
+
 float MaxAxisScale(const Mat4& m) {
   float sx = Vec3{m.m[0], m.m[1], m.m[2]}.SqrLength();
   float sy = Vec3{m.m[4], m.m[5], m.m[6]}.SqrLength();
@@ -185,6 +191,13 @@ void SetUniform(GLuint program, const char* name, Color c) { glUniform3f(glGetUn
 void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
 
 }  // namespace
+
+std::pair<int, int> Renderer::FrameSize(int screen_w, int screen_h) {
+  const double pixels = static_cast<double>(screen_w) * screen_h;
+  if (pixels <= static_cast<double>(kMaxFramePixels)) return {screen_w, screen_h};
+  const double scale = std::sqrt(static_cast<double>(kMaxFramePixels) / pixels);
+  return {std::max(1, static_cast<int>(screen_w * scale)), std::max(1, static_cast<int>(screen_h * scale))};
+}
 
 struct Renderer::Impl {
   std::shared_ptr<GlWindow> window;
@@ -396,8 +409,8 @@ void Renderer::Impl::Gather(const Node& n) {
       GpuMesh* g = Upload(f->mesh);
       if (!g) continue;
       const Mat4& m = n.LocalToWorld();
-      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, m.MultiplyPoint(g->center),
-                               g->radius * MaxAxisScale(m)});
+      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, Determinant3(m) < 0,
+                               m.MultiplyPoint(g->center), g->radius * MaxAxisScale(m)});
     } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
       cameras.push_back(cam);
     } else if (auto* l = dynamic_cast<Light*>(comp)) {
@@ -411,7 +424,8 @@ void Renderer::Render() {
   Impl& r = *impl_;
   Engine& engine = Engine::Current();
   if (r.window) r.window->MakeCurrent();
-  int w = std::max(1, engine.screenWidth()), h = std::max(1, engine.screenHeight());
+  const int screen_w = std::max(1, engine.screenWidth()), screen_h = std::max(1, engine.screenHeight());
+  auto [w, h] = FrameSize(screen_w, screen_h);
   ++r.frame;
   r.stats = {};
   r.EnsureFrame(w, h);
@@ -432,12 +446,12 @@ void Renderer::Render() {
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
 
-  // Screen canvases over everything, in pixels from the bottom left.
+  // Screen canvases over everything, in screen pixels from the bottom left.
   if (UiSystem* ui = UiSystem::Get()) {
     glViewport(0, 0, w, h);
     Mat4 pixels;
-    pixels.m[0] = 2.0f / w;
-    pixels.m[5] = 2.0f / h;
+    pixels.m[0] = 2.0f / screen_w;
+    pixels.m[5] = 2.0f / screen_h;
     pixels.m[12] = -1;
     pixels.m[13] = -1;
     r.DrawCanvases(ui->OverlayBatches(), pixels, false);
@@ -469,7 +483,9 @@ void Renderer::Render() {
 void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh) {
   if (list.empty()) return;
   if (sort_by_mesh)
-    std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+    std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) {
+      return a->mesh != b->mesh ? a->mesh < b->mesh : a->mirrored < b->mirrored;
+    });
   staging.resize(list.size() * kFloatsPerInstance);
   float* out = staging.data();
   for (const DrawItem* it : list) {
@@ -490,8 +506,11 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
   const GLsizei stride = kFloatsPerInstance * sizeof(float);
   for (size_t begin = 0; begin < list.size();) {
     size_t end = begin + 1;
-    while (end < list.size() && list[end]->mesh == list[begin]->mesh) ++end;
+    while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored)
+      ++end;
     GpuMesh* m = list[begin]->mesh;
+    // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
+    glFrontFace(list[begin]->mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(m->vao);
     size_t base = begin * stride;
     for (GLuint a = 0; a < 6; ++a)
@@ -501,6 +520,7 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     begin = end;
   }
   glBindVertexArray(0);
+  glFrontFace(GL_CCW);
 }
 
 void Renderer::Impl::DrawCamera(Camera& cam) {
@@ -574,7 +594,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     SetUniform(depth, "u_view_proj", light_vp);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+    glEnable(GL_CULL_FACE);
     DrawBatches(list, true);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -600,7 +622,6 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   SetUniform(lit, "u_sky", sun.ambientSky);
   SetUniform(lit, "u_ground", sun.ambientGround);
   SetUniform(lit, "u_shadow_strength", strength);
-  glUniform2f(glGetUniformLocation(lit, "u_shadow_texel"), 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
   glUniform1i(glGetUniformLocation(lit, "u_shadow_map"), 1);
@@ -620,7 +641,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     }
   }
   glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
   DrawBatches(list, true);
+  glDisable(GL_CULL_FACE);
   if (!blended.empty()) {
     std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
     glEnable(GL_BLEND);
