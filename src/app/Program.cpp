@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
+#include "platform/run/frame_profile.h"
 #include "platform/run/window_loop.h"
 
 namespace {
@@ -112,6 +114,7 @@ std::string ProgramUsage() {
          "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
          "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
          "  --every S           seconds of game time between screenshots (default 1)\n"
+         "  --profile FILE      write each frame's logic, physics and rendering times to FILE (CSV)\n"
          "  --help              this text\n";
 }
 
@@ -172,6 +175,8 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       o.safe_area = r;
     } else if (a == "--screenshots") {
       if (!value(o.screenshots)) return std::nullopt;
+    } else if (a == "--profile") {
+      if (!value(o.profile)) return std::nullopt;
     } else if (a == "--every") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.screenshot_every) || !(o.screenshot_every > 0)) {
@@ -191,6 +196,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 }
 
 int RunProgram(const std::vector<std::string>& args) {
+  const auto started = std::chrono::steady_clock::now();
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
@@ -224,6 +230,8 @@ int RunProgram(const std::vector<std::string>& args) {
   AutoPlayer bot;
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
+  std::optional<zl::FrameProfile> profile;
+  if (!o.profile.empty()) profile.emplace(engine, started);
   if (o.headless) {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
@@ -283,20 +291,29 @@ int RunProgram(const std::vector<std::string>& args) {
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
+    if (profile) w.profile = &*profile;
     w.on_developer_key = [&engine] {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
     };
     int code = zl::RunWindow(engine, w);
     if (code != 0) return code;
-  } else if (!o.screenshots.empty()) {
+  } else if (!o.screenshots.empty() || profile) {
     try {
-      zl::Renderer& renderer = zl::AddOffscreenRenderer(engine);
-      zl::ScreenshotTaker shots(o.screenshots, o.screenshot_every);
+      // Frame by frame, drawn offscreen when screenshots are asked for.
+      std::optional<zl::ScreenshotTaker> shots;
+      zl::Renderer* renderer = nullptr;
+      if (!o.screenshots.empty()) {
+        renderer = &zl::AddOffscreenRenderer(engine);
+        shots.emplace(o.screenshots, o.screenshot_every);
+      }
       const double end = engine.frameTime() + seconds;
       while (engine.frameTime() < end - 1e-9) {
+        if (profile) profile->BeginFrame();
         engine.Frame(static_cast<float>(std::min(1.0 / 60, end - engine.frameTime())));
-        shots.AfterFrame(engine, renderer);
+        if (profile) profile->EngineFrameDone();
+        if (shots) shots->AfterFrame(engine, *renderer);
+        if (profile) profile->EndFrame();
       }
     } catch (const std::exception& e) {
       std::cerr << "zestlow: " << e.what() << "\n";
@@ -306,6 +323,10 @@ int RunProgram(const std::vector<std::string>& args) {
     engine.RunFor(seconds);
   }
 
+  if (profile && !profile->Write(o.profile, &error)) {
+    std::cerr << "zestlow: " << error << "\n";
+    return 2;
+  }
   SummariseBoot(engine);
   engine_owner.reset();  // the game saves what it holds as it shuts down
   PlayReport::StoreAtExit();

@@ -23,6 +23,7 @@ struct ProgramOptions {
   std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels
   std::string screenshots;                   // --screenshots DIR: PNG frames go there
   double screenshot_every = 1;               // --every S: seconds of game time between them
+  std::string profile;                       // --profile FILE: per-frame times as CSV
 };
 
 // Parses the command line; on a bad option returns nothing and sets `error`.

@@ -9,6 +9,7 @@
 #include "platform/render/bitmap.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "platform/run/frame_profile.h"
 #include "platform/window/window.h"
 
 namespace zl {
@@ -162,11 +163,14 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     first = false;
     last = now;
     if (o.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o.seconds - engine.frameTime()));
+    if (o.profile) o.profile->BeginFrame();
     engine.Frame(dt);
+    if (o.profile) o.profile->EngineFrameDone();
     if (shots) shots->AfterFrame(engine, *renderer);
     if (o.after_frame) o.after_frame();
     renderer->PresentToWindow();
     window->Swap();
+    if (o.profile) o.profile->EndFrame();
     if (o.seconds >= 0 && engine.frameTime() >= o.seconds - 1e-9) break;
     // Wait for the next frame's turn.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;

@@ -15,6 +15,7 @@
 
 namespace zl {
 
+class FrameProfile;
 class Renderer;
 
 // Writes a PNG of the frame every `every` seconds of game time, starting with the first
@@ -51,6 +52,7 @@ struct WindowRunOptions {
   int msaa_samples = -1;  // Renderer::kAutoSamples
   std::function<void()> on_developer_key;        // F1 went down: the developer menu
   std::function<void()> after_frame;            // after each frame, before it is shown
+  FrameProfile* profile = nullptr;              // told about every frame (--profile)
 };
 
 // Plays the running engine in a window until it closes or `seconds` pass. Returns the
