@@ -63,9 +63,6 @@ in float v_unlit;
 uniform vec3 u_eye;
 uniform vec3 u_view_forward;
 uniform float u_orthographic;
-// See-through meshes hide the faces whose normals turn away from the camera, so that a
-// box shows one layer; this works whichever way a generated mesh winds its triangles.
-uniform float u_hide_back_faces;
 uniform vec3 u_light_dir;  // toward the light
 uniform vec3 u_light_color;
 uniform vec3 u_sky;
@@ -82,10 +79,12 @@ float Lit() {
 }
 void main() {
   vec3 n = normalize(v_normal);
-  if (u_hide_back_faces > 0.5) {
-    vec3 to_eye = u_orthographic > 0.5 ? -u_view_forward : u_eye - v_world;
-    if (dot(n, to_eye) < 0.0) discard;
-  }
+#ifdef SEE_THROUGH
+  // See-through meshes hide the faces whose normals turn away from the camera, so that a
+  // box shows one layer; this works whichever way a generated mesh winds its triangles.
+  vec3 to_eye = u_orthographic > 0.5 ? -u_view_forward : u_eye - v_world;
+  if (dot(n, to_eye) < 0.0) discard;
+#endif
   if (v_unlit > 0.5) {
     frag_color = v_color;
     return;
@@ -202,7 +201,9 @@ std::pair<int, int> Renderer::FrameSize(int screen_w, int screen_h) {
 struct Renderer::Impl {
   std::shared_ptr<GlWindow> window;
   int samples = 0;
-  GLuint lit = 0, depth = 0;
+  // Opaque meshes and see-through ones: only the latter may discard fragments, so that a
+  // renderer can test the depth of opaque fragments before it shades them.
+  GLuint lit = 0, see_through = 0, depth = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
@@ -249,6 +250,7 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   }
   r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));
   r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
+  r.see_through = BuildProgram("see-through", kLitVertex, std::string("#define SEE_THROUGH\n") + kLitFragment);
   r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
   glGenBuffers(1, &r.instance_vbo);
   r.ui = std::make_unique<UiPainter>();
@@ -286,6 +288,7 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &r.shadow_tex);
   glDeleteBuffers(1, &r.instance_vbo);
   glDeleteProgram(r.lit);
+  glDeleteProgram(r.see_through);
   glDeleteProgram(r.depth);
 }
 
@@ -609,22 +612,23 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  glUseProgram(lit);
-  SetUniform(lit, "u_view_proj", view_proj);
-  SetUniform(lit, "u_light_view_proj", light_vp);
-  SetUniform(lit, "u_normal_offset", texel * 1.5f);
-  SetUniform(lit, "u_light_dir", -light_dir);
-  SetUniform(lit, "u_eye", eye);
-  SetUniform(lit, "u_view_forward", fwd);
-  SetUniform(lit, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
-  SetUniform(lit, "u_hide_back_faces", 0.0f);
-  SetUniform(lit, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
-  SetUniform(lit, "u_sky", sun.ambientSky);
-  SetUniform(lit, "u_ground", sun.ambientGround);
-  SetUniform(lit, "u_shadow_strength", strength);
+  auto use_lit = [&](GLuint program) {
+    glUseProgram(program);
+    SetUniform(program, "u_view_proj", view_proj);
+    SetUniform(program, "u_light_view_proj", light_vp);
+    SetUniform(program, "u_normal_offset", texel * 1.5f);
+    SetUniform(program, "u_light_dir", -light_dir);
+    SetUniform(program, "u_eye", eye);
+    SetUniform(program, "u_view_forward", fwd);
+    SetUniform(program, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
+    SetUniform(program, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
+    SetUniform(program, "u_sky", sun.ambientSky);
+    SetUniform(program, "u_ground", sun.ambientGround);
+    SetUniform(program, "u_shadow_strength", strength);
+    glUniform1i(glGetUniformLocation(program, "u_shadow_map"), 1);
+  };
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
-  glUniform1i(glGetUniformLocation(lit, "u_shadow_map"), 1);
   glActiveTexture(GL_TEXTURE0);
 
   auto planes = FrustumPlanes(view_proj);
@@ -642,6 +646,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   }
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
+  use_lit(lit);
   DrawBatches(list, true);
   glDisable(GL_CULL_FACE);
   if (!blended.empty()) {
@@ -649,7 +654,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    SetUniform(lit, "u_hide_back_faces", 1.0f);
+    use_lit(see_through);
     DrawBatches(blended, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
