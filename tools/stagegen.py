@@ -100,6 +100,7 @@ WALL = "#FFB86B"
 GRASS = "#7CCB5A"
 GRASS_DARK = "#5FAE43"
 LAWN = "#8ED36B"
+STUBBLE = "#C8DC78"  # freshly mown lawn: paler and yellower than the standing grass
 SOIL = "#A0714F"
 ROOF = ["#E8575A", "#5B8DEF", "#F5A623", "#9B6BD6", "#3FB6A8"]
 HOUSE = ["#FFF4E0", "#FDE6D2", "#E8F1FF", "#FFF9C4"]
@@ -246,19 +247,16 @@ def hole_template():
                                 {"type": "Image", "sprite": "ring", "color": "#FFD54F", "imageType": "Filled",
                                  "fillMethod": "Radial360", "fillOrigin": 2, "fillAmount": 0, "raycastTarget": False}]),
     ])
-    # Flat on the floor just beyond the hole, so that the hole's growth scales it evenly and the
-    # stage's near wall never hides it.
-    time_canvas = node("TimeCanvas", pos=(0, 0.014, 0.95), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
-        {"type": "Canvas", "renderMode": "WorldSpace"},
-        {"type": "RectTransform", "sizeDelta": [160, 60]},
-    ], children=[
-        # A dark plate under the digits keeps them readable on the light floor.
-        node("Plate", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                             {"type": "Image", "sprite": "rounded", "imageType": "Sliced", "pixelsPerUnitMultiplier": 2,
-                              "color": [0.1, 0.12, 0.2, 0.55], "raycastTarget": False}]),
-        node("TMP_Time", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-                                {"type": "RichText", "text": "0:15", "fontSize": 48, "bold": True, "color": "#FFFFFF",
-                                 "raycastTarget": False}]),
+    # On the screen, below the energy bar: nothing on the stage (falling objects, the arena's
+    # walls) can cover it, and under the HUD, so that the fade covers it. The Hole view hides
+    # it outside the Hole part.
+    top = (0.5, 1)
+    time_canvas = node("TimeCanvas", comps=[{"type": "Canvas", "sortingOrder": -1}, scaler(), stretch()], children=[
+        # A dark plate under the digits keeps them readable over any part of the stage.
+        node("Plate", comps=[rect(top, top, (280, 110), (0, -560)), image([0.1, 0.12, 0.2, 0.75], "rounded", raycastTarget=False)]),
+        node("TMP_Time", comps=[rect(top, top, (280, 110), (0, -560)),
+                                {"type": "RichText", "text": "0:15", "fontSize": 84, "bold": True, "color": "#FFFFFF",
+                                 "raycastTarget": False, "shadowColor": [0, 0, 0, 0.45], "shadowOffset": [4, -4]}]),
     ])
     scale = node("Scale", children=[
         part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False),
@@ -334,7 +332,12 @@ def lawn_floor(name, cols, rows, area, beds, spots_per_side):
         for a in range(spots_per_side):
             for b in range(spots_per_side):
                 jx, jz = rng.uniform(-0.25, 0.25), rng.uniform(-0.25, 0.25)
-                spots.append(node("Spot", pos=(-area / 2 + (a + 0.5) * step + jx, 0, -area / 2 + (b + 0.5) * step + jz)))
+                # The stubble shows once the spot's tuft is cut: the mown path stands out.
+                stubble = [] if i in beds else [
+                    node("Stubble", active=False, comps=look("plane", STUBBLE, shadow=False), pos=(0, 0.006, 0),
+                         scale=(step * 1.05, 1, step * 1.05))]
+                spots.append(node("Spot", pos=(-area / 2 + (a + 0.5) * step + jx, 0, -area / 2 + (b + 0.5) * step + jz),
+                                  children=stubble))
         if i in beds:
             # A flower bed: its spots stay bare; the flowers are part of the bed.
             spots.append(part("Bed", "box", SOIL, (0, 0.05, 0), (area * 0.9, 0.1, area * 0.9)))
@@ -583,6 +586,8 @@ def dev_top():
         node("TextStageName", comps=[rect((0.5, 1), (0.5, 1), (1000, 130), (0, -260)), label("Stage No.0", 96, "#FFEB3B", rich=False)]),
         # Below the stage name; DevTop shows it on the first page.
         node("Grid", active=False, comps=[rect((0, 0), (1, 1), (0, -360), (0, -180))], children=grid),
+        # Why the last start button did nothing (a stage index without a stage); empty otherwise.
+        node("TextNotice", comps=[rect((0.5, 1), (0.5, 1), (1000, 120), (0, -1620)), label("", 52, "#FF8A80", rich=False)]),
     ])
     return node("DevTop", active=False, comps=[{"type": "DevTop"}], children=[
         node("Canvas", comps=[{"type": "Canvas", "sortingOrder": 200}, scaler()], children=[

@@ -1,7 +1,7 @@
 #include "Lib/Billboard.h"
 
 #include "platform/scene/mesh.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(Billboard) {}
 

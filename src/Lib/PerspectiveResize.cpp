@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(PerspectiveResize) {
   t.Field("fov", &PerspectiveResize::fov);

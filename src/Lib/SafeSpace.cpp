@@ -2,7 +2,7 @@
 
 #include "Lib/RectTransformUtil.h"
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect.h"
 

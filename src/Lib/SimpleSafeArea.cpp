@@ -2,7 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/rect.h"
 
 ZL_REGISTER(SimpleSafeArea) {}

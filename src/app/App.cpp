@@ -4,9 +4,10 @@
 #include "game/GameHole.h"
 #include "game/GameMain.h"
 #include "game/GameSweep.h"
+#include "game/GameView.h"
 #include "game/StageController.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(App) {
@@ -83,12 +84,39 @@ void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName)
     root = ComponentAt<GameSweep>(node(), "GameSweep");
   else
     return;
+  const bool hole = childName == "GameHole";
+  auto* controller = root ? ComponentAt<StageController>(root->node(), "GameView/Stages") : nullptr;
+  if (controller && !StageExists(*root, *controller, stage_idx, hole ? "Hole" : "Sweep")) return;
   VisibleChildByName(childName);
   if (!root) return;
   // A root that never had a mode (the developer menu opened before any regular start) has
   // no view to start: give it its own part's mode, so that the chosen stage is built and plays.
-  if (root->mode().empty()) root->SetMode(childName == "GameHole" ? "Hole" : "Sweep");
+  // A root already in its own part's mode gets it again, which reloads its HUD and energy
+  // for a second run of the same stage.
+  const std::string own = hole ? "Hole" : "Sweep";
+  if (root->mode().empty() || root->mode() == own) root->SetMode(own);
   root->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
+  // A developer stage has no other part to change to: when it ends, the menu comes back.
+  if (controller) controller->callback_change_part_ = [self = zl::Ref<App>(this)](const std::string&) {
+    if (self) self->StartDevTop();
+  };
+}
+
+bool App::StageExists(PartRoot& root, StageController& controller, int32_t stage_idx, const std::string& part) {
+  // A negative index keeps the stage the view started last.
+  zl::Node* view_node = root.node()->Find("GameView");
+  auto* view = view_node ? view_node->GetComponent<GameView>() : nullptr;
+  int32_t built = stage_idx >= 0 || !view ? stage_idx : view->GetDevStageIdx();
+  int32_t count = controller.StageCount(part == "Hole");
+  if (built >= 0 && built < count) return true;
+  std::string notice = "No " + part + " stage " + std::to_string(built) + ": " +
+                       (count == 0   ? std::string("there are none")
+                        : count == 1 ? std::string("only stage 0")
+                                     : "stages 0 to " + std::to_string(count - 1));
+  zl::Log::Error("App: " + notice);
+  zl::Node* dev_node = node()->Find("DevTop");
+  if (auto* dev = dev_node ? dev_node->GetComponent<DevTop>() : nullptr) dev->ShowNotice(notice);
+  return false;
 }
 
 void App::CallbackGameStage(const std::string& command, int32_t) {

@@ -10,6 +10,9 @@
 #include "app/StageCommand.h"
 #include "platform/core/component.h"
 
+class PartRoot;
+class StageController;
+
 class App : public zl::Component {
   ZL_COMPONENT(App)
  public:
@@ -21,4 +24,8 @@ class App : public zl::Component {
   void StartGameDevelopStage(int32_t stage_idx, const std::string& childName);
   void CallbackGameStage(const std::string& command, int32_t value);
   zl::Node* VisibleChildByName(const std::string& child_name);
+
+ private:
+  // Whether `root` has a stage at `stage_idx`; when not, says so on the developer menu.
+  bool StageExists(PartRoot& root, StageController& controller, int32_t stage_idx, const std::string& part);
 };

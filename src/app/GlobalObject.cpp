@@ -1,7 +1,7 @@
 #include "app/GlobalObject.h"
 
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(GlobalObject) {}
 

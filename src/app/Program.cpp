@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
+#include "app/FrameProfile.h"
+#include "app/ReleaseVersion.h"
 #include "game/PlayReport.h"
 #include "map/CoursePreview.h"
 #include "platform/scene/assets.h"
@@ -22,7 +25,6 @@
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
-#include "platform/run/frame_profile.h"
 #include "platform/run/window_loop.h"
 
 namespace {
@@ -61,7 +63,8 @@ std::string SummaryText() {
   std::ostringstream out;
   out << "zestlow summary\n";
   if (s.contains("boot"))
-    out << "  boot: " << s["boot"].value("state", "?") << " after " << s["boot"].value("frames", 0) << " frames\n";
+    out << "  boot: " << s["boot"].value("state", "?") << " on frame " << s["boot"].value("ready_frame", 0) << " of "
+        << s["boot"].value("frames", 0) << "\n";
   if (s.contains("roots"))
     for (const auto& r : s["roots"])
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
@@ -71,7 +74,8 @@ std::string SummaryText() {
       out << "  part " << p.value("kind", "?") << ": " << p.value("seconds", 0.0) << " s, energy "
           << p.value("energy", 0.0) << ", tufts " << p.value("tufts", 0) << ", coins " << p.value("coins", 0)
           << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1)
-          << " speed " << p["levels"].value("speed", 1) << "\n";
+          << " speed " << p["levels"].value("speed", 1)
+          << (p.contains("mower_height") ? ", mower height " + p["mower_height"].dump() : "") << "\n";
   if (s.contains("purchases"))
     for (const auto& p : s["purchases"])
       out << "  bought " << p.value("upgrade", "?") << " level " << p.value("level", 0) << " for "
@@ -93,100 +97,172 @@ std::string SummaryText() {
   return out.str();
 }
 
+// One command-line option: its name, the placeholder of its value (none for a switch), its
+// line in the usage and what it does with the value (an empty answer, or what is wrong).
+struct OptionSpec {
+  const char* name;
+  const char* value;
+  std::string help;
+  std::function<std::string(ProgramOptions&, const std::string& value)> apply;
+};
+
+// A switch that sets one flag.
+OptionSpec Switch(const char* name, bool ProgramOptions::*flag, std::string help) {
+  return {name, nullptr, std::move(help), [flag](ProgramOptions& o, const std::string&) {
+            o.*flag = true;
+            return std::string();
+          }};
+}
+// An option whose value is kept as it is.
+OptionSpec Text(const char* name, const char* value, std::string ProgramOptions::*field, std::string help) {
+  return {name, value, std::move(help), [field](ProgramOptions& o, const std::string& v) {
+            o.*field = v;
+            return std::string();
+          }};
+}
+// An option whose value is a number of seconds; `positive` refuses 0.
+OptionSpec Seconds(const char* name, double ProgramOptions::*field, bool positive, std::string help) {
+  return {name, "S", std::move(help), [name, field, positive](ProgramOptions& o, const std::string& v) {
+            double s = 0;
+            if (!ParseNumber(v, s) || s < 0 || (positive && !(s > 0)))
+              return std::string(name) + (positive ? " needs a positive number of seconds" : " needs a number of seconds") +
+                     ", got \"" + v + "\"";
+            o.*field = s;
+            return std::string();
+          }};
+}
+
+const std::vector<OptionSpec>& Options() {
+  static const std::vector<OptionSpec> options = {
+      Switch("--headless", &ProgramOptions::headless, "play without a window, as fast as the machine allows"),
+      Seconds("--seconds", &ProgramOptions::seconds, false, "play S seconds of game time, then exit (required with --headless)"),
+      Text("--scene", "FILE", &ProgramOptions::scene, "load this scene file instead of the main scene"),
+      Text("--script", "FILE", &ProgramOptions::script, "replay pointer events from FILE (see the README)"),
+      Text("--summary", "FILE", &ProgramOptions::summary, "write the run's summary as JSON to FILE"),
+      Text("--data-dir", "DIR", &ProgramOptions::data_dir,
+           "keep the persistent store and the log files in DIR (default: " + zl::Store::DefaultDir().string() + ")"),
+      Text("--assets", "DIR", &ProgramOptions::assets, "look for packaged assets in DIR first"),
+      Switch("--autoplay", &ProgramOptions::autoplay, "a built-in player drags the pointer"),
+      Switch("--dev", &ProgramOptions::dev, "boot into the developer top menu (F1 in the window opens it too)"),
+      Switch("--quiet", &ProgramOptions::quiet, "no information lines on stderr (the log file still gets them)"),
+      Text("--course", "SHEET", &ProgramOptions::course, "show the course of a map sheet; headless, the marker runs it once"),
+      {"--screen", "WxH", "the screen's size in pixels (a phone's shape; the window fits it on the desktop)",
+       [](ProgramOptions& o, const std::string& v) {
+         return zl::ParseScreenSize(v, o.screen_w, o.screen_h)
+                    ? std::string()
+                    : "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
+       }},
+      {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom left",
+       [](ProgramOptions& o, const std::string& v) {
+         zl::Rect r;
+         if (!zl::ParseSafeArea(v, r)) return "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
+         o.safe_area = r;
+         return std::string();
+       }},
+      Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
+      Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
+      Text("--profile", "FILE", &ProgramOptions::profile, "write each frame's logic, physics and rendering times to FILE (CSV)"),
+      Switch("--no-vsync", &ProgramOptions::no_vsync, "do not wait for the display's refresh (for measuring; the frame cap stays)"),
+      Switch("--help", &ProgramOptions::help, "this text (also -h)"),
+  };
+  return options;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  if (name == "-h") name = "--help";
+  for (const OptionSpec& spec : Options())
+    if (name == spec.name) return &spec;
+  return nullptr;
+}
+
+// The window's place between launches, with the other settings in the store.
+constexpr const char* kWindowKeys[] = {"WindowX", "WindowY", "WindowWidth", "WindowHeight", "WindowFullscreen"};
+
+std::optional<zl::WindowPlace> LoadWindowPlace(const zl::Store& store) {
+  for (const char* key : kWindowKeys)
+    if (!store.HasKey(key)) return std::nullopt;
+  return zl::WindowPlace{store.GetInt("WindowX"), store.GetInt("WindowY"), store.GetInt("WindowWidth"),
+                         store.GetInt("WindowHeight"), store.GetInt("WindowFullscreen") != 0};
+}
+
+void SaveWindowPlace(zl::Store& store, const zl::WindowPlace& place) {
+  const int values[] = {place.x, place.y, place.width, place.height, place.fullscreen ? 1 : 0};
+  for (size_t i = 0; i < std::size(values); ++i) store.SetInt(kWindowKeys[i], values[i]);
+}
+
+// A reason the run cannot go on: one line on stderr, and in the log file.
+void Fail(const std::string& reason) {
+  std::cerr << "zestlow: " << reason << "\n";
+  zl::Log::ToFile(zl::LogLevel::Error, reason);
+}
+
+// Everything after the options: start-up, the run in the window or headless, the summary.
+int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir);
+
+// When the program started (its first call), for the start-up time in the profile.
+std::chrono::steady_clock::time_point ProgramStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
+
+// The run's log file in the data directory, from the options on to the exit.
+class ProgramLogFile {
+ public:
+  ProgramLogFile(const std::filesystem::path& data_dir, const std::vector<std::string>& args) {
+    std::string error;
+    if (zl::Log::OpenFile(data_dir / "logs", kRunsKept, error).empty()) {
+      zl::Log::Error(error);  // the game still plays; only the file is missing
+      return;
+    }
+    std::string line = std::string("zestlow ") + ReleaseVersion::VERSION + " started:";
+    for (const std::string& a : args) line += " " + a;
+    zl::Log::ToFile(zl::LogLevel::Info, line);
+  }
+  ~ProgramLogFile() { zl::Log::CloseFile(); }
+
+ private:
+  static constexpr int kRunsKept = 5;
+};
+
 }  // namespace
 
 std::string ProgramUsage() {
-  return "usage: zestlow [options]\n"
-         "  --headless          play without a window, as fast as the machine allows\n"
-         "  --seconds S         play S seconds of game time, then exit (required with --headless)\n"
-         "  --scene FILE        load this scene file instead of the main scene\n"
-         "  --script FILE       replay pointer events from FILE (see the README)\n"
-         "  --summary FILE      write the run's summary as JSON to FILE\n"
-         "  --data-dir DIR      keep the persistent store in DIR (default: " +
-         zl::Store::DefaultDir().string() +
-         ")\n"
-         "  --assets DIR        look for packaged assets in DIR first\n"
-         "  --autoplay          a built-in player drags the pointer\n"
-         "  --dev               boot into the developer top menu (F1 in the window opens it too)\n"
-         "  --quiet             no information lines on stderr\n"
-         "  --course SHEET      show the course of a map sheet; headless, the marker runs it once\n"
-         "  --screen WxH        the screen's size in pixels (a phone's shape; the window fits it on the desktop)\n"
-         "  --safe-area X,Y,W,H the screen's safe area in pixels from the bottom left\n"
-         "  --screenshots DIR   write PNG frames into DIR (headless too: drawn offscreen)\n"
-         "  --every S           seconds of game time between screenshots (default 1)\n"
-         "  --profile FILE      write each frame's logic, physics and rendering times to FILE (CSV)\n"
-         "  --help              this text\n";
+  std::string out = "usage: zestlow [options]   (an option's value may also follow \"=\": --seconds=5)\n";
+  for (const OptionSpec& spec : Options()) {
+    std::string left = std::string("  ") + spec.name + (spec.value ? std::string(" ") + spec.value : "");
+    left.resize(std::max<size_t>(left.size() + 1, 22), ' ');
+    out += left + spec.help + "\n";
+  }
+  return out;
 }
 
 std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& args, std::string& error) {
   ProgramOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--quiet") {
-      o.quiet = true;
-    } else if (a == "--autoplay") {
-      o.autoplay = true;
-    } else if (a == "--dev") {
-      o.dev = true;
-    } else if (a == "--seconds") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.seconds) || o.seconds < 0) {
-        error = "--seconds needs a number of seconds, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--scene") {
-      if (!value(o.scene)) return std::nullopt;
-    } else if (a == "--script") {
-      if (!value(o.script)) return std::nullopt;
-    } else if (a == "--summary") {
-      if (!value(o.summary)) return std::nullopt;
-    } else if (a == "--data-dir") {
-      if (!value(o.data_dir)) return std::nullopt;
-    } else if (a == "--assets") {
-      if (!value(o.assets)) return std::nullopt;
-    } else if (a == "--course") {
-      if (!value(o.course)) return std::nullopt;
-    } else if (a == "--screen") {
-      if (!value(v)) return std::nullopt;
-      if (!zl::ParseScreenSize(v, o.screen_w, o.screen_h)) {
-        error = "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else if (a == "--safe-area") {
-      if (!value(v)) return std::nullopt;
-      zl::Rect r;
-      if (!zl::ParseSafeArea(v, r)) {
-        error = "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
-        return std::nullopt;
-      }
-      o.safe_area = r;
-    } else if (a == "--screenshots") {
-      if (!value(o.screenshots)) return std::nullopt;
-    } else if (a == "--profile") {
-      if (!value(o.profile)) return std::nullopt;
-    } else if (a == "--every") {
-      if (!value(v)) return std::nullopt;
-      if (!ParseNumber(v, o.screenshot_every) || !(o.screenshot_every > 0)) {
-        error = "--every needs a positive number of seconds, got \"" + v + "\"";
-        return std::nullopt;
-      }
-    } else {
-      error = "unknown option \"" + a + "\"";
+    const std::string& arg = args[i];
+    size_t eq = arg.rfind("--", 0) == 0 ? arg.find('=') : std::string::npos;
+    std::string name = arg.substr(0, eq);
+    const OptionSpec* spec = FindOption(name);
+    if (!spec) {
+      error = "unknown option \"" + name + "\"";
       return std::nullopt;
     }
+    std::string value;
+    if (eq != std::string::npos) {
+      if (!spec->value) {
+        error = name + " takes no value, got \"" + arg.substr(eq + 1) + "\"";
+        return std::nullopt;
+      }
+      value = arg.substr(eq + 1);
+    } else if (spec->value) {
+      if (i + 1 >= args.size()) {
+        error = name + " needs a value (" + spec->value + ")";
+        return std::nullopt;
+      }
+      value = args[++i];
+    }
+    error = spec->apply(o, value);
+    if (!error.empty()) return std::nullopt;
   }
   if (o.headless && o.seconds < 0 && !o.help && o.course.empty()) {
     error = "--headless needs --seconds S";
@@ -196,11 +272,11 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 }
 
 int RunProgram(const std::vector<std::string>& args) {
-  const auto started = std::chrono::steady_clock::now();
+  ProgramStart();
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
-    std::cerr << "zestlow: " << error << "\n" << ProgramUsage();
+    std::cerr << "zestlow: " << error << " (zestlow --help lists the options)\n";
     return 2;
   }
   const ProgramOptions& o = *parsed;
@@ -209,9 +285,29 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
-  if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
+  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  ProgramLogFile log_file(data_dir, args);
+  int code = 1;
+  try {
+    code = RunGame(o, data_dir);
+  } catch (const std::exception& e) {
+    // What the run held was saved as it unwound; the log file says what stopped it.
+    zl::Log::Error(std::string("fatal: the program stopped on an uncaught fault: ") + e.what());
+  }
+  zl::Log::ToFile(zl::LogLevel::Info, "zestlow ended with exit status " + std::to_string(code));
+  return code;
+}
 
-  zl::Store store(o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir));
+namespace {
+
+int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
+  std::string error;
+  if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
+  std::string asset_dirs;
+  for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
+  zl::Log::Info("assets from " + asset_dirs);
+
+  zl::Store store(data_dir);
   zl::Store::SetCurrent(&store);
   zl::Summary::Reset();
 
@@ -219,7 +315,7 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!o.script.empty()) {
     auto loaded = zl::ScriptedPointer::Load(o.script, error);
     if (!loaded) {
-      std::cerr << "zestlow: " << error << "\n";
+      Fail(error);
       return 2;
     }
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
@@ -230,8 +326,8 @@ int RunProgram(const std::vector<std::string>& args) {
   AutoPlayer bot;
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
-  std::optional<zl::FrameProfile> profile;
-  if (!o.profile.empty()) profile.emplace(engine, started);
+  std::optional<FrameProfile> profile;
+  if (!o.profile.empty()) profile.emplace(engine, ProgramStart());
   if (o.headless) {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
@@ -245,13 +341,13 @@ int RunProgram(const std::vector<std::string>& args) {
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {
-    std::cerr << "zestlow: the scene " << default_scene << " is not in the assets\n";
+    Fail(std::string("the scene ") + default_scene + " is not in the assets");
     return 2;
   }
   try {
     zl::LoadSceneFile(scene);
   } catch (const zl::SceneDataError& e) {
-    std::cerr << "zestlow: " << e.what() << "\n";
+    Fail(e.what());
     return 2;
   }
 
@@ -260,7 +356,7 @@ int RunProgram(const std::vector<std::string>& args) {
     for (const auto& r : engine.roots())
       if (!startup) startup = r->GetComponentInChildren<Startup>(true);
     if (!startup) {
-      std::cerr << "zestlow: the scene " << scene.string() << " has no Startup to boot into the developer menu\n";
+      Fail(std::string("the scene ") + scene.string() + " has no Startup to boot into the developer menu");
       return 2;
     }
     startup->SetBootToDevTop(true);
@@ -272,12 +368,12 @@ int RunProgram(const std::vector<std::string>& args) {
     for (const auto& r : engine.roots())
       if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
     if (!preview) {
-      std::cerr << "zestlow: the scene " << scene.string() << " has no CoursePreview\n";
+      Fail(std::string("the scene ") + scene.string() + " has no CoursePreview");
       return 2;
     }
     preview->sheet = o.course;
     if (!preview->Build()) {
-      std::cerr << "zestlow: " << preview->Error() << "\n";
+      Fail(preview->Error());
       return 2;
     }
     // Headless, by default the marker runs the course once (and a frame more).
@@ -291,7 +387,11 @@ int RunProgram(const std::vector<std::string>& args) {
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
-    if (profile) w.profile = &*profile;
+    w.vsync = !o.no_vsync;
+    w.place = LoadWindowPlace(store);
+    w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
+    w.on_pause = [&audio](bool paused) { audio.SetPaused(paused); };
+    if (profile) w.frame_observer = &*profile;
     w.on_developer_key = [&engine] {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
@@ -316,7 +416,7 @@ int RunProgram(const std::vector<std::string>& args) {
         if (profile) profile->EndFrame();
       }
     } catch (const std::exception& e) {
-      std::cerr << "zestlow: " << e.what() << "\n";
+      Fail(e.what());
       return 3;
     }
   } else {
@@ -324,7 +424,7 @@ int RunProgram(const std::vector<std::string>& args) {
   }
 
   if (profile && !profile->Write(o.profile, &error)) {
-    std::cerr << "zestlow: " << error << "\n";
+    Fail(error);
     return 2;
   }
   SummariseBoot(engine);
@@ -334,7 +434,7 @@ int RunProgram(const std::vector<std::string>& args) {
   if (!o.summary.empty()) {
     std::FILE* f = std::fopen(o.summary.c_str(), "w");
     if (!f) {
-      std::cerr << "zestlow: cannot write the summary to " << o.summary << "\n";
+      Fail(std::string("cannot write the summary to ") + o.summary);
       return 2;
     }
     std::string text = zl::Summary::Root().dump(2) + "\n";
@@ -343,3 +443,5 @@ int RunProgram(const std::vector<std::string>& args) {
   }
   return 0;
 }
+
+}  // namespace

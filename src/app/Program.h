@@ -23,10 +23,12 @@ struct ProgramOptions {
   std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels
   std::string screenshots;                   // --screenshots DIR: PNG frames go there
   double screenshot_every = 1;               // --every S: seconds of game time between them
+  bool no_vsync = false;                     // --no-vsync: frames do not wait for the display
   std::string profile;                       // --profile FILE: per-frame times as CSV
 };
 
-// Parses the command line; on a bad option returns nothing and sets `error`.
+// Parses the command line (`--name value` or `--name=value`); on a bad option returns
+// nothing and sets `error` to one line naming what is wrong.
 std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& args, std::string& error);
 std::string ProgramUsage();
 

@@ -2,7 +2,7 @@
 
 #include "platform/scene/json_reader.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(DataDef) { t.Base<ResourceCacheText>(); }
 

@@ -1,7 +1,7 @@
 #include "data/ResourceCache.h"
 
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(ResourceCache) { t.Field("asset_path", &ResourceCache::asset_path); }
 

@@ -1,7 +1,7 @@
 #include "data/ResourceCacheSimpleCSV.h"
 
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(ResourceCacheSimpleCSV) { t.Base<ResourceCacheText>(); }
 

@@ -2,7 +2,7 @@
 
 #include "platform/io/http.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(ResourceCacheText) {
   t.Base<ResourceCache>();

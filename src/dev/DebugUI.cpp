@@ -4,7 +4,7 @@
 #include "dev/DevTop.h"
 #include "game/GameMain.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(DebugUI) {
   t.Field("app_", &DebugUI::app_);

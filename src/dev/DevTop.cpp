@@ -6,7 +6,7 @@
 #include "game/GameView.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(DevTop) {
   t.Method("OnChangeStageIndex", &DevTop::OnChangeStageIndex);
@@ -84,6 +84,11 @@ void DevTop::ViewStageName() {
     return;
   }
   label->text = "Stage No." + std::to_string(stage_index_);
+  ShowNotice("");
+}
+
+void DevTop::ShowNotice(const std::string& text) {
+  if (zl::Text* notice = GetText("TextNotice")) notice->text = text;
 }
 
 void DevTop::ViewPage() {

@@ -30,6 +30,9 @@ class DevTop : public UIBase {
   void ViewPage();
   void OnDebugUIDisplay();
   void ViewDebugUIDisplay(bool flg);
+  // Shows a one-line notice below the buttons (why a start did nothing); the next change of
+  // the stage index or showing of the menu clears it.
+  void ShowNotice(const std::string& text);
 
   int32_t GetStageIndex() const { return stage_index_; }
   GameView* GetGameView() const { return game_view_.get(); }

@@ -1,6 +1,6 @@
 #include "game/FadeRearm.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "ui/Fade.h"
 
 ZL_REGISTER(FadeRearm) { t.Field("mode", &FadeRearm::mode); }

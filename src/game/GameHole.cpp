@@ -1,7 +1,7 @@
 #include "game/GameHole.h"
 
 #include "game/GameView.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 // Only the Hole root takes isinit_ from the scene data.
 ZL_REGISTER(GameHole) { t.Field<bool>("isinit_", &GameHole::isinit_); }

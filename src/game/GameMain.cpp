@@ -5,7 +5,7 @@
 #include "game/GameView.h"
 #include "game/PartRoot.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(GameMain) {
   t.Field("app_", &GameMain::app_);

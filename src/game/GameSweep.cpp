@@ -1,7 +1,7 @@
 #include "game/GameSweep.h"
 
 #include "game/GameView.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(GameSweep) {}
 

@@ -12,10 +12,12 @@
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
 #include "platform/io/store.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/text.h"
 #include "sound/GameSound.h"
+#include "ui/Fade.h"
 #include "ui/GameUI.h"
 #include "game/LabelText.h"
 
@@ -95,7 +97,13 @@ void GameView::FindUI() {
 void GameView::ChangeUI() {
   zl::Node* size = HudContainer();
   if (!size) return;
-  for (int i = 0; i < size->childCount(); ++i) size->GetChild(i)->SetActive(false);
+  for (int i = 0; i < size->childCount(); ++i) {
+    zl::Node* child = size->GetChild(i);
+    // A fade that is still playing covers the change of part; it hides itself at its end.
+    auto* fade = child->activeSelf() ? child->GetComponent<::Fade>() : nullptr;
+    if (!fade || fade->IsEnd()) child->SetActive(false);
+  }
+  ShowCountdown(mode_ == "Hole");
   if (mode_ == "Hole") {
     if (!game_hole_) return;
     UpgradeButtonUpdate();
@@ -110,6 +118,12 @@ void GameView::ChangeUI() {
   if (energy_bar_) energy_bar_->SetActive(true);
   stage_controller_->SetMoney();
   if (money_counter_) money_counter_->SetActive(true);
+}
+
+void GameView::ShowCountdown(bool show) {
+  // The countdown is on the screen, not on the stage: it shows only while the Hole part plays.
+  zl::Node* hole = game_hole_ && !game_sweep_ && stage_controller_ ? stage_controller_->hole_clone() : nullptr;
+  if (zl::Node* countdown = hole ? hole->Find("Scale/TimeCanvas") : nullptr) countdown->SetActive(show);
 }
 
 void GameView::Init() {
@@ -166,6 +180,8 @@ void GameView::StartStage(StageCommandCallback _callback) {
 void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
+  // The end of an earlier run of this stage may have switched its camera rig off.
+  if (camera_) camera_->SetActive(true);
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);
   ShowBuiltStage();
 }
@@ -203,6 +219,22 @@ void GameView::UpdateEnergy(float remain, float max) {
 
 void GameView::UpdateMoney(int32_t money) {
   SetLabelText(money_counter_ ? money_counter_->Find("TMP_Money") : nullptr, std::to_string(money));
+  if (game_hole_ && !game_sweep_) ShowAffordable(money);
+}
+
+void GameView::ShowAffordable(int32_t money) {
+  // A price the coins do not cover turns red on a darker plate; a click still does what it did.
+  constexpr zl::Color kAffordable{1, 0.96f, 0.62f, 1}, kTooDear{1, 0.54f, 0.5f, 1};
+  constexpr zl::Color kPlate{0, 0, 0, 0.25f}, kDarkPlate{0, 0, 0, 0.6f};
+  zl::Node* group = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
+  for (const Upgrade& u : kUpgrades) {
+    zl::Node* b = group ? group->Find(u.button) : nullptr;
+    bool affordable = money >= 100 * StoredLevel(u.key);
+    zl::Node* price = b ? b->Find("TMP_Money") : nullptr;
+    if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr) text->color = affordable ? kAffordable : kTooDear;
+    zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
+    if (auto* image = plate ? plate->GetComponent<zl::Image>() : nullptr) image->color = affordable ? kPlate : kDarkPlate;
+  }
 }
 
 void GameView::TimeUp() {
@@ -215,6 +247,11 @@ void GameView::TimeUp() {
     if (auto* anim = energy_bar_ ? energy_bar_->GetComponent<zl::Animator>() : nullptr)
       anim->SetBool("EmptyEnergy", false);
   }
+}
+
+void GameView::HideTimeUp() {
+  if (tmp_timeup_) tmp_timeup_->SetActive(false);
+  ShowCountdown(false);
 }
 
 void GameView::FadeToSweep() {

@@ -30,6 +30,8 @@ class GameView : public zl::Component {
   void StartStage(StageCommandCallback _callback);
   void StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback _callback);
   void TimeUp();
+  // Clears the time-up label and the countdown once the part's end has been shown.
+  void HideTimeUp();
   void FadeToSweep();
   void Fade();
   void UpdateEnergy(float remain, float max);
@@ -39,6 +41,8 @@ class GameView : public zl::Component {
   void SetUpgradeButton();
   void UpgradeButtonUpdate();
   void EraseUpgrade();
+  // Marks the shop's prices that `money` does not cover.
+  void ShowAffordable(int32_t money);
 
   // The percentage label's text for an energy ratio ("50%"; halves round away from zero).
   static std::string PercentText(float ratio);
@@ -64,6 +68,7 @@ class GameView : public zl::Component {
   zl::Node* HudContainer() const;
   void SetMainCameraEnabled(bool enabled);
   void ShowBuiltStage();
+  void ShowCountdown(bool show);
 
   StageCommandCallback callback_ = zl::kDoNothing;
   zl::Ref<GameHole> game_hole_;

@@ -4,6 +4,7 @@
 
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
+#include "sound/GameSound.h"
 
 namespace {
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
@@ -16,12 +17,14 @@ nlohmann::json& List(const char* name) {
 }  // namespace
 
 void PlayReport::PartEnded(const Part& p) {
-  List("parts").push_back({{"kind", p.kind},
-                           {"seconds", Round2(p.seconds)},
-                           {"energy", Round2(p.energy)},
-                           {"tufts", p.tufts},
-                           {"coins", p.coins},
-                           {"levels", {{"timer", p.timer_level}, {"size", p.size_level}, {"speed", p.speed_level}}}});
+  nlohmann::json part = {{"kind", p.kind},
+                         {"seconds", Round2(p.seconds)},
+                         {"energy", Round2(p.energy)},
+                         {"tufts", p.tufts},
+                         {"coins", p.coins},
+                         {"levels", {{"timer", p.timer_level}, {"size", p.size_level}, {"speed", p.speed_level}}}};
+  if (p.kind == "Sweep") part["mower_height"] = Round2(p.mower_height);
+  List("parts").push_back(std::move(part));
 }
 
 void PlayReport::Purchased(const std::string& upgrade, int32_t level, int32_t price) {
@@ -33,7 +36,8 @@ void PlayReport::StoreAtExit() {
   if (!s) return;
   nlohmann::json& out = zl::Summary::Section("store");
   out = nlohmann::json::object();
-  for (const char* key : {"Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Stage_Index"})
+  for (const char* key :
+       {"Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Stage_Index", GameSound::kMusicKey, GameSound::kEffectsKey})
     if (s->HasKey(key)) out[key] = s->GetInt(key);
   if (s->HasKey("Energy")) out["Energy"] = Round2(s->GetFloat("Energy"));
 }

@@ -12,6 +12,7 @@ class PlayReport {
     int32_t tufts;     // tufts cut (Sweep)
     int32_t coins;     // coins at the end of the part
     int32_t timer_level, size_level, speed_level;
+    float mower_height = 0;  // the highest the mower's base rose during the part (Sweep)
   };
   static void PartEnded(const Part& part);
   static void Purchased(const std::string& upgrade, int32_t level, int32_t price);

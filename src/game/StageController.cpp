@@ -12,7 +12,7 @@
 #include "platform/core/random.h"
 #include "platform/io/store.h"
 #include "platform/scene/loader.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
@@ -61,14 +61,15 @@ void StageController::SetGameSweep(GameSweep* v) { game_sweep_ = v; }
 void StageController::SetGameView(GameView* v) { game_view_ = v; }
 
 int32_t StageController::StageCount() const {
-  size_t n = 0;
-  if (game_hole_) {
-    n = std::min(floors_hole_.size(), fallObjects.size());
-    if (!AllSet(floors_hole_, n) || !AllSet(fallObjects, n)) return 0;
-  } else if (game_sweep_) {
-    n = std::min(floor_sweep_.size(), village_sweep_.size());
-    if (!AllSet(floor_sweep_, n) || !AllSet(village_sweep_, n)) return 0;
-  }
+  if (!game_hole_ && !game_sweep_) return 0;
+  return StageCount(game_hole_ != nullptr);
+}
+
+int32_t StageController::StageCount(bool hole_kind) const {
+  const auto& floors = hole_kind ? floors_hole_ : floor_sweep_;
+  const auto& sets = hole_kind ? fallObjects : village_sweep_;
+  size_t n = std::min(floors.size(), sets.size());
+  if (!AllSet(floors, n) || !AllSet(sets, n)) return 0;
   return static_cast<int32_t>(n);
 }
 
@@ -120,22 +121,9 @@ void StageController::Create(int32_t num) {
       if (zl::Node* pivot = camera_->Find("Center/Rot")) pivot->LookAt(mower);
       initial_camera_pos_ = camera_->position();
     }
-    zl::Node* floor = zl::Instantiate(floor_sweep_[num], node());
+    lawn_ = zl::Instantiate(floor_sweep_[num], node());
     zl::Instantiate(village_sweep_[num], node());
-    if (grass) {
-      float floor_y = floor->position().y;
-      for (int i = 0; i < floor->childCount(); ++i) {
-        if (i == 94 || i == 95) continue;  // two areas of every lawn stay without grass
-        zl::Node* area = floor->GetChild(i);
-        for (int k = 0; k < area->childCount(); ++k) {
-          zl::Node* spot = area->GetChild(k);
-          zl::Node* tuft = zl::Instantiate(grass, spot);
-          zl::Vec3 p = spot->position();
-          tuft->SetPosition({p.x, floor_y, p.z});
-          tuft->SetLocalEulerAngles({0, static_cast<float>(zl::Random::Range(-180, 180)), 0});
-        }
-      }
-    }
+    tufts_planted_ = PlantGrass();
     player_action_ = player_clone_ ? player_clone_->GetComponent<PlayerAction>() : nullptr;
     if (player_action_) player_action_->Init();
     add_money_obj = player_clone_ ? player_clone_->Find("AddMoneyObject") : nullptr;
@@ -144,6 +132,51 @@ void StageController::Create(int32_t num) {
       ec->SetCallBack(zl::BindWeak(this, &StageController::AddMoney));
   }
   isCreated_ = true;
+}
+
+// Areas of every lawn that stay without grass (its flower beds).
+static bool IsFlowerBed(int area) { return area == 94 || area == 95; }
+
+static bool HasTuft(const zl::Node* spot) {
+  for (const auto& c : spot->children())
+    if (c->CompareTag("Grass") && !c->IsDestroyPending()) return true;
+  return false;
+}
+
+int32_t StageController::PlantGrass() {
+  if (!grass || !lawn_) return 0;
+  int32_t planted = 0;
+  float floor_y = lawn_->position().y;
+  for (int i = 0; i < lawn_->childCount(); ++i) {
+    if (IsFlowerBed(i)) continue;
+    zl::Node* area = lawn_->GetChild(i);
+    for (int k = 0; k < area->childCount(); ++k) {
+      zl::Node* spot = area->GetChild(k);
+      if (HasTuft(spot)) continue;
+      if (zl::Node* stubble = spot->Find("Stubble")) stubble->SetActive(false);
+      zl::Node* tuft = zl::Instantiate(grass, spot);
+      zl::Vec3 p = spot->position();
+      tuft->SetPosition({p.x, floor_y, p.z});
+      tuft->SetLocalEulerAngles({0, static_cast<float>(zl::Random::Range(-180, 180)), 0});
+      ++planted;
+    }
+  }
+  return planted;
+}
+
+int32_t StageController::CountTufts() const {
+  if (!lawn_) return 0;
+  int32_t n = 0;
+  for (int i = 0; i < lawn_->childCount(); ++i) {
+    if (IsFlowerBed(i)) continue;
+    for (const auto& spot : lawn_->GetChild(i)->children()) n += HasTuft(spot.get()) ? 1 : 0;
+  }
+  return n;
+}
+
+void StageController::RegrowLawnIfMown() {
+  // A lawn mown down to under a tenth grows back whole, so that later Sweep parts still pay.
+  if (CountTufts() * 10 < tufts_planted_) PlantGrass();
 }
 
 void StageController::Init() {
@@ -239,6 +272,7 @@ void StageController::NotePartStart() {
   part_started_at_ = zl::Time::time();
   part_start_energy_ = remaining_energy_;
   tufts_cut_ = 0;
+  mower_top_ = player_clone_ ? player_clone_->position().y : 0;
 }
 
 void StageController::NotePartEnd() {
@@ -246,7 +280,7 @@ void StageController::NotePartEnd() {
   PlayReport::PartEnded(PlayReport::Part{
       game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
       game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
-      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1)});
+      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1), mower_top_});
 }
 
 void StageController::OnPhysicsStep() {
@@ -264,6 +298,10 @@ void StageController::OnPhysicsStep() {
       callback_change_part_("Sweep");
       Init();
     }
+  } else if (change_part_) {
+    // A Hole stage started alone (from the developer menu) has no Sweep camera to travel to.
+    callback_change_part_("Sweep");
+    Init();
   }
   if (!isCreated_ || finish_) return;
   if (mode_ == "Hole") {
@@ -284,12 +322,14 @@ void StageController::OnPhysicsStep() {
     hole_action_->TimeCount(time);
   } else if (mode_ == "Sweep") {
     if (!game_sweep_) return;
+    if (part_started_at_ < 0) RegrowLawnIfMown();
     NotePartStart();
     Follow(player_clone_.get());
     remaining_energy_ -= dt * subtruct_energy_;
     if (callback_energy_) callback_energy_(remaining_energy_, max_energy_);
     if (remaining_energy_ >= 0) {
       if (player_action_) player_action_->SelfUpdate();
+      if (player_clone_) mower_top_ = std::max(mower_top_, player_clone_->position().y);
     } else {
       finish_ = true;
       remaining_energy_ = 0;
@@ -304,6 +344,8 @@ void StageController::OnPhysicsStep() {
 zl::Routine StageController::ChangeSweep() {
   if (callback_timeup_) callback_timeup_();
   co_await zl::WaitSeconds(3);
+  // The screen is black now: the label goes before the camera carries over to the mower.
+  if (game_view_) game_view_->HideTimeUp();
   change_part_ = true;
 }
 

@@ -52,6 +52,11 @@ class StageController : public zl::Component {
 
   // Number of stages this controller can build (the shortest of its template lists).
   int32_t StageCount() const;
+  // The same for a controller of the given kind, before the view has told it its kind.
+  int32_t StageCount(bool hole_kind) const;
+  // Tufts standing on the lawn, and how many the lawn holds when whole.
+  int32_t CountTufts() const;
+  int32_t tufts_planted() const { return tufts_planted_; }
 
   const std::string& mode() const { return mode_; }
   bool isCreated() const { return isCreated_; }
@@ -86,6 +91,9 @@ class StageController : public zl::Component {
   void StoreMoneyIfUnsaved();
   void NotePartStart();
   void NotePartEnd();
+  // Plants a tuft on every spot of the lawn that has none; returns how many.
+  int32_t PlantGrass();
+  void RegrowLawnIfMown();
 
   zl::Ref<GameView> game_view_;
   zl::Ref<GameHole> game_hole_;
@@ -101,6 +109,8 @@ class StageController : public zl::Component {
   zl::Template player;
   std::vector<zl::Template> village_sweep_;
   zl::Template grass;
+  zl::Ref<zl::Node> lawn_;
+  int32_t tufts_planted_ = 0;
   zl::Ref<zl::Node> player_clone_;
   zl::Callback<float, float> callback_energy_;
   zl::Callback<int32_t> callback_money_;
@@ -121,4 +131,5 @@ class StageController : public zl::Component {
   double part_started_at_ = -1;
   float part_start_energy_ = 0;
   int32_t tufts_cut_ = 0;
+  float mower_top_ = 0;  // the highest the mower stood during this Sweep part
 };

@@ -7,7 +7,8 @@
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
+#include "ui/UIPointerUtil.h"
 #include "platform/ui/graphic.h"
 #include "game/LabelText.h"
 
@@ -58,7 +59,7 @@ void HoleAction::SelfUpdate() {
 void HoleAction::TapCheck() { istap_ = zl::Input::GetPointerDown() || zl::Input::GetPointer(); }
 
 void HoleAction::UpdateIdle() {
-  if (!istap_) return;
+  if (UI::UIPointerUtil::PressBelongsToUI(istap_, press_on_ui_) || !istap_) return;
   update_func_ = [this] { UpdateMove(); };
   handler_ = Handler::Move;
   start_tap_pos_ = zl::Input::pointerPosition();

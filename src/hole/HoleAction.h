@@ -74,5 +74,6 @@ class HoleAction : public zl::Component {
   zl::Ref<zl::Rigidbody> rigidbody_;
   zl::Ref<zl::Animator> animator_;
   bool isinit_ = false;
+  bool press_on_ui_ = false;  // the pointer went down on a button and is still held
   enum class Handler { None, Idle, Move } handler_ = Handler::None;
 };

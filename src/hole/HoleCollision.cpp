@@ -3,7 +3,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(HoleCollision) {}

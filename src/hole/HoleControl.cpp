@@ -2,7 +2,7 @@
 
 #include "hole/HoleAction.h"
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "ui/GameUI.h"
 
 ZL_REGISTER(HoleControl) {}

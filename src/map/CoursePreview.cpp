@@ -12,7 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
 #include "platform/io/summary.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(CoursePreview) {
   t.Field("sheet", &CoursePreview::sheet);

@@ -1,7 +1,7 @@
 #include "map/DynamicLine.h"
 
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(DynamicLine) {}
 

@@ -10,7 +10,7 @@
 #include "map/MapObjectSetting.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(MapBuilder) { t.Field("object_space_", &MapBuilder::object_space_); }
 

@@ -5,7 +5,7 @@
 #include "map/Lagrange.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(MapControll) {
   t.Field("dev_sources_", &MapControll::dev_sources_);

@@ -1,6 +1,6 @@
 #include "map/MapObjectSetting.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(MapObjectSetting) {}
 

@@ -7,7 +7,7 @@
 
 #include "platform/audio/source.h"
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 // One named effect of the table.
 struct SeInfo {

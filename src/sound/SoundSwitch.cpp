@@ -6,11 +6,9 @@
 
 ZL_REGISTER(SoundSwitch) {
   t.Field("target", &SoundSwitch::target);
+  t.Field("onColor", &SoundSwitch::onColor);
+  t.Field("offColor", &SoundSwitch::offColor);
   t.Method("Toggle", &SoundSwitch::Toggle);
-}
-
-namespace {
-constexpr float kDimmedAlpha = 0.45f;
 }
 
 void SoundSwitch::OnStart() { Refresh(); }
@@ -33,5 +31,5 @@ std::string SoundSwitch::LabelText() const {
 void SoundSwitch::Refresh() {
   bool on = target == Target::Music ? GameSound::MusicOn() : GameSound::EffectsOn();
   if (auto* label = node()->GetComponentInChildren<zl::Text>(true)) label->text = LabelText();
-  if (auto* image = GetComponent<zl::Image>()) image->color.a = on ? 1.0f : kDimmedAlpha;
+  if (auto* image = GetComponent<zl::Image>()) image->color = on ? onColor : offColor;
 }

@@ -2,7 +2,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "sound/GameSound.h"
 
 ZL_REGISTER(EdgeCollision) {}
@@ -18,5 +18,7 @@ void EdgeCollision::OnTriggerEnter(zl::Collider* other) {
   } else {
     callback_(false);
   }
+  // The spot shows its stubble where the tuft stood, so that the mown path stays visible.
+  if (zl::Node* stubble = n->parent() ? n->parent()->Find("Stubble") : nullptr) stubble->SetActive(true);
   zl::Destroy(n);
 }

@@ -1,9 +1,23 @@
 #include "sweep/PlayerAction.h"
 
+#include <cmath>
+
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
+#include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }
+
+zl::Vec3 PlayerAction::TurnOnGround(zl::Vec3 facing, zl::Vec3 toward, float fraction) {
+  // Angles are measured in the ground plane and the turn is about the vertical axis, so a
+  // drag straight behind the mower swings it round (to its right) instead of tipping it over.
+  float from = std::atan2(facing.x, facing.z);
+  float to = std::atan2(toward.x, toward.z);
+  float delta = std::remainder(to - from, 2 * zl::kPi);
+  if (std::fabs(std::fabs(delta) - zl::kPi) < 1e-5f) delta = zl::kPi;
+  float heading = from + delta * fraction;
+  return {std::sin(heading), 0, std::cos(heading)};
+}
 
 void PlayerAction::Init() {
   if (isinit_) return;
@@ -25,7 +39,7 @@ void PlayerAction::LawnMowerRotate() {
 }
 
 void PlayerAction::UpdateIdle() {
-  if (!istap_) return;
+  if (UI::UIPointerUtil::PressBelongsToUI(istap_, press_on_ui_) || !istap_) return;
   update_func_ = [this] { UpdateMove(); };
   moving_ = true;
   start_tap_pos_ = zl::Input::pointerPosition();
@@ -45,8 +59,7 @@ void PlayerAction::UpdateMove() {
   move_ = len > 0.00001f ? dir / len : zl::Vec3::Zero();
   // Without a drag direction the facing stays as it was.
   if (move_.SqrLength() > 0) {
-    zl::Vec3 facing = zl::Slerp(node()->forward(), {move_.x, 0, move_.z}, 0.1f);
-    node()->SetForward(facing);
+    node()->SetForward(TurnOnGround(node()->forward(), move_, 0.1f));
   }
   node()->SetPosition(node()->position() + node()->forward() * move_speed_);
 }

@@ -21,6 +21,10 @@ class PlayerAction : public zl::Component {
   void UpdateIdle();
   void UpdateMove();
 
+  // The facing `fraction` of the way from `facing` to `toward` by angle about the vertical
+  // axis; both are read in the ground plane and the result is a level unit vector.
+  static zl::Vec3 TurnOnGround(zl::Vec3 facing, zl::Vec3 toward, float fraction);
+
   zl::Vec3 move() const { return move_; }
   bool IsMoving() const { return moving_; }
   zl::Node* lawn_mower_edges() const { return lawn_mower_edges_.get(); }
@@ -35,5 +39,6 @@ class PlayerAction : public zl::Component {
   bool istap_ = false;
   UpdateFunc update_func_ = zl::kDoNothing;
   bool isinit_ = false;
+  bool press_on_ui_ = false;  // the pointer went down on a button and is still held
   bool moving_ = false;
 };

@@ -1,6 +1,6 @@
 #include "ui/AnimCallbackEvent.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(AnimCallbackEvent) {
   t.Method("CallEvent", &AnimCallbackEvent::CallEvent);

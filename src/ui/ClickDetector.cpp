@@ -1,6 +1,6 @@
 #include "ui/ClickDetector.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(ClickDetector) { t.Base<zl::Graphic>(); }
 

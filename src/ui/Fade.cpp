@@ -1,7 +1,7 @@
 #include "ui/Fade.h"
 
 #include "platform/core/log.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(Fade) {
   t.Field("mode_", &Fade::mode_);

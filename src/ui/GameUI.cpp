@@ -1,7 +1,7 @@
 #include "ui/GameUI.h"
 
 #include "game/GameView.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "ui/ScreenNodes.h"
 
 ZL_REGISTER(GameUI) {}

@@ -1,6 +1,6 @@
 #include "ui/UIBase.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(UIBase) {}
 

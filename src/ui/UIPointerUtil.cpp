@@ -1,6 +1,7 @@
 #include "ui/UIPointerUtil.h"
 
 #include "platform/core/engine.h"
+#include "platform/ui/button.h"
 
 namespace UI {
 
@@ -15,5 +16,17 @@ std::vector<zl::RaycastResult> UIPointerUtil::GetPointerOverUIObjects() {
 }
 
 bool UIPointerUtil::IsPointerOverUIObject() { return !GetPointerOverUIObjects().empty(); }
+
+bool UIPointerUtil::IsPointerOverButton() {
+  zl::EventSystem* es = zl::EventSystem::current();
+  zl::Button* button = es ? es->ButtonAt(zl::Input::pointerPosition()) : nullptr;
+  return button && button->IsInteractable();
+}
+
+bool UIPointerUtil::PressBelongsToUI(bool held, bool& latched) {
+  if (!held) return latched = false;
+  if (!latched) latched = IsPointerOverButton();
+  return latched;
+}
 
 }  // namespace UI

@@ -48,10 +48,10 @@ TEST_F(AppTest, StartGameShowsBothRootsInModeHoleAndBindsThePartChange) {
 
 TEST_F(AppTest, DeveloperStageStartsOnlyTheNamedRootAndKeepsItsMode) {
   app->StartGame();
-  app->CallbackDevTop("stage_dev", 3, std::string("GameSweep"));
+  app->CallbackDevTop("stage_dev", 1, std::string("GameSweep"));
   EXPECT_EQ(Active(), (std::vector<bool>{false, false, true, false}));
   EXPECT_EQ(sweep()->mode(), "Hole");
-  EXPECT_EQ(sweep()->GetGameView()->GetDevStageIdx(), 3);
+  EXPECT_EQ(sweep()->GetGameView()->GetDevStageIdx(), 1);
 }
 
 struct IgnoredCommand {

@@ -126,3 +126,51 @@ TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
   EXPECT_EQ(r.exit_code, 2) << r.out;
   EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
 }
+
+TEST(Program, OptionValuesFollowASpaceOrAnEqualsSign) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {{"--seconds=2.5", "--summary=s.json"}, ""},
+      {{"--seconds", "2.5", "--summary", "s.json"}, ""},
+      {{"--seconds="}, "--seconds needs a number of seconds, got \"\""},
+      {{"--seconds=-1"}, "--seconds needs a number of seconds, got \"-1\""},
+      {{"--summary"}, "--summary needs a value (FILE)"},
+      {{"--headless=yes"}, "--headless takes no value, got \"yes\""},
+      {{"--fly=high"}, "unknown option \"--fly\""},
+      {{"-x"}, "unknown option \"-x\""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    auto o = ParseProgramOptions(c.args, error);
+    if (*c.error) {
+      EXPECT_FALSE(o) << c.args[0];
+      EXPECT_EQ(error, c.error) << c.args[0];
+      continue;
+    }
+    ASSERT_TRUE(o) << c.args[0] << ": " << error;
+    EXPECT_DOUBLE_EQ(o->seconds, 2.5);
+    EXPECT_EQ(o->summary, "s.json");
+  }
+  std::string error;
+  for (const char* help : {"-h", "--help"}) {
+    auto o = ParseProgramOptions({help}, error);
+    ASSERT_TRUE(o) << help;
+    EXPECT_TRUE(o->help) << help;
+  }
+}
+
+TEST(Program, ABadArgumentPrintsOneLineWithItsReasonAndAPointerToHelp) {
+  for (const char* args : {"--fly", "--seconds=abc", "--headless", "--screen"}) {
+    Result r = RunZestlow(args);
+    EXPECT_EQ(r.exit_code, 2) << args;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_NE(r.out.find("--help"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("usage"), std::string::npos) << r.out;
+  }
+  Result help = RunZestlow("-h");
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* listed : {"also -h", "--no-vsync", "--every S", "--screen WxH", "--seconds=5"})
+    EXPECT_NE(help.out.find(listed), std::string::npos) << listed;
+}

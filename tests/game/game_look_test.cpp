@@ -91,7 +91,7 @@ TEST_F(GameLook, FirstFramesShowTheHoleStageAndItsHud) {
   EXPECT_EQ(Count(img, right, green), 0);
 }
 
-TEST_F(GameLook, TheCountdownIsDrawnOnTheFloor) {
+TEST_F(GameLook, TheCountdownIsDrawn) {
   Bitmap with = Frames(30);
   Node* digits = world.hole()->hole_clone()->Find("Scale/TimeCanvas/TMP_Time");
   ASSERT_TRUE(digits);

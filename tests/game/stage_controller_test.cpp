@@ -5,6 +5,8 @@
 #include "platform/ui/text.h"
 #include "support/game_world.h"
 #include "sweep/EdgeCollision.h"
+#include "platform/physics/physics.h"
+#include <cmath>
 
 using testing_support::GameWorld;
 
@@ -74,7 +76,10 @@ TEST(StageCreate, SweepFloorLeavesAreasNinetyFourAndNinetyFiveBare) {
   }
   // A tuft stands at its spot's place, at the floor's height.
   zl::Node* spot = floor->GetChild(0)->GetChild(0);
-  zl::Node* tuft = spot->GetChild(0);
+  zl::Node* tuft = nullptr;
+  for (const auto& c : spot->children())
+    if (c->CompareTag("Grass")) tuft = c.get();
+  ASSERT_NE(tuft, nullptr);
   EXPECT_NEAR(tuft->position().x, spot->position().x, 1e-4);
   EXPECT_NEAR(tuft->position().y, floor->position().y, 1e-4);
 }
@@ -85,6 +90,10 @@ TEST(StageCreate, AnIndexOutsideTheStagesIsRejected) {
   w.app()->StartGameDevelopStage(7, "GameHole");
   EXPECT_FALSE(w.hole()->isCreated());
   EXPECT_EQ(w.hole()->hole_clone(), nullptr);
+  EXPECT_TRUE(log.Contains("No Hole stage 7"));
+  w.hole()->SetGameHole(w.Find("GameHole")->GetComponent<GameHole>());
+  w.hole()->Create(7);  // the controller refuses it on its own too
+  EXPECT_FALSE(w.hole()->isCreated());
   EXPECT_TRUE(log.Contains("no Hole stage 7"));
   w.app()->StartGameDevelopStage(-3, "GameSweep");  // a negative index keeps the view's 0
   EXPECT_TRUE(w.sweep()->isCreated());
@@ -98,7 +107,7 @@ TEST(StageCreate, ADeveloperStageBuildsItsOwnSetButTheResetUsesTheFirst) {
   w.hole()->Init();
   w.Frames(1);
   int after = w.hole()->fall_obj()->childCount();
-  zl::Node* first_set = zl::Instantiate(w.engine.templates().Get("FallObjects_0"), nullptr);
+  zl::Node* first_set = zl::Instantiate(zl::TemplateLibrary::Of(w.engine).Get("FallObjects_0"), nullptr);
   EXPECT_EQ(after, first_set->childCount());
   EXPECT_NE(stage1, after);
 }
@@ -144,4 +153,47 @@ TEST(StageCounters, CoinsCountedSinceTheLastFifthAreStoredAtExit) {
   }  // the program exits
   EXPECT_EQ(store.GetInt("Money"), 3);
   zl::Store::SetCurrent(nullptr);
+}
+
+// At the start of a Sweep part a lawn mown down to under a tenth grows back; one with more
+// grass left is kept as it is. Cut spots show their stubble until the grass grows back.
+TEST(SweepLawn, GrowsBackWhenUnderATenthIsLeftAtTheStartOfAPart) {
+  struct Case {
+    float left;  // share of the tufts left standing
+    bool regrows;
+  };
+  const Case cases[] = {{0.0f, true}, {0.05f, true}, {0.098f, true}, {0.102f, false}, {0.5f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "left " << c.left);
+    GameWorld w;
+    StageController* s = w.sweep();
+    const int whole = s->tufts_planted();
+    ASSERT_GT(whole, 500);
+    ASSERT_EQ(s->CountTufts(), whole);
+    // The blades cut tufts until the share is left.
+    auto* blades = s->player_clone()->Find("LawnMower/CenterParts/Edges/EdgeCollision")->GetComponent<EdgeCollision>();
+    std::vector<zl::Node*> tufts;
+    std::vector<const zl::Node*> stack{s->node()};
+    while (!stack.empty()) {
+      const zl::Node* n = stack.back();
+      stack.pop_back();
+      for (const auto& ch : n->children()) {
+        if (ch->CompareTag("Grass")) tufts.push_back(ch.get());
+        else stack.push_back(ch.get());
+      }
+    }
+    const int keep = static_cast<int>(std::ceil(whole * c.left));
+    zl::Node* cut_spot = tufts.front()->parent();
+    for (size_t i = 0; i + keep < tufts.size(); ++i) blades->OnTriggerEnter(tufts[i]->GetComponent<zl::Collider>());
+    w.Frames(1);
+    ASSERT_EQ(s->CountTufts(), keep);
+    EXPECT_TRUE(cut_spot->Find("Stubble")->activeSelf());
+    int money = w.store.GetInt("Money", 0);
+    w.store.SetFloat("Energy", 10);
+    w.app()->ChangeMode("Sweep");
+    w.Steps(1);
+    EXPECT_EQ(s->CountTufts(), c.regrows ? whole : keep);
+    EXPECT_EQ(cut_spot->Find("Stubble")->activeSelf(), !c.regrows);
+    EXPECT_EQ(w.store.GetInt("Money", 0), money);  // growing grass pays nothing
+  }
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hole/HoleAction.h"
 #include "platform/anim/animator.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/rect.h"
 #include "platform/ui/text.h"
 #include "support/game_world.h"
 
@@ -70,6 +72,18 @@ TEST(GameViewHud, EachViewShowsItsHudOnlyInItsOwnMode) {
   EXPECT_TRUE(sweep->energy_bar()->activeSelf());
   EXPECT_TRUE(sweep->money_counter()->activeSelf());
   EXPECT_FALSE(w.Find("GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting")->activeSelf());
+}
+
+// The countdown sits on the screen: it shows while the Hole part plays and not over the mower.
+TEST(GameViewHud, TheCountdownShowsOnlyInTheHolePart) {
+  GameWorld w;
+  zl::Node* countdown = w.hole()->hole_clone()->Find("Scale/TimeCanvas");
+  ASSERT_NE(countdown, nullptr);
+  EXPECT_TRUE(countdown->activeInHierarchy());
+  w.app()->ChangeMode("Sweep");
+  EXPECT_FALSE(countdown->activeInHierarchy());
+  w.app()->ChangeMode("Hole");
+  EXPECT_TRUE(countdown->activeInHierarchy());
 }
 
 TEST(GameViewHud, TimeUpShowsTheLabelAndTwoSecondsLaterTheFade) {
@@ -157,4 +171,91 @@ TEST(UpgradeShop, TheFirstDragHidesTheShopAndTheCoins) {
   w.Drag(0, 200, 0.2);
   EXPECT_FALSE(w.hole_view()->button_upgrade()->activeSelf());
   EXPECT_FALSE(w.hole_view()->money_counter()->activeSelf());
+}
+
+// A tap on a shop button always wobbles a little; it buys the upgrade and leaves the Hole part
+// waiting, while a press on the play field starts the part on the first tenth of a pixel.
+TEST(UpgradeShop, AWobblyTapOnAShopButtonBuysWithoutStartingThePart) {
+  struct Case {
+    const char* button;  // empty: the press begins on the play field
+    const char* key;
+    zl::Vec2 wobble;
+    bool starts;
+  };
+  const Case cases[] = {
+      {"ButtonTimerUpgrade", "TimerLevel", {1, 0}, false},
+      {"ButtonSizeUpgrade", "SizeLevel", {0, -2}, false},
+      {"ButtonSpeedUpgrade", "SpeedLevel", {2, 2}, false},
+      {"ButtonTimerUpgrade", "TimerLevel", {-3, 0}, false},
+      {"", nullptr, {0, 0.15f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (*c.button ? c.button : "field") << " wobble " << c.wobble.x << ","
+                                    << c.wobble.y);
+    GameWorld w(false);
+    w.store.SetInt("Money", 1000);
+    w.Frames(5);
+    zl::Vec2 at{540, 700};
+    if (*c.button) {
+      zl::Node* b = w.Find(std::string("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/") + c.button);
+      zl::Rect r = zl::ComputeUiLayout(b).ScreenRect();
+      at = {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    w.pointer.Down(at);
+    w.Steps(2);
+    w.pointer.MoveTo(at + c.wobble);
+    w.Steps(3);
+    w.pointer.Up();
+    w.Steps(2);
+    EXPECT_EQ(w.hole()->hole_action_->isstart_, c.starts);
+    EXPECT_EQ(w.hole_view()->button_upgrade()->activeSelf(), !c.starts);
+    if (c.key) {
+      EXPECT_EQ(w.store.GetInt(c.key, 1), 2);
+      EXPECT_EQ(w.store.GetInt("Money"), 900);
+    } else {
+      EXPECT_EQ(w.store.GetInt("Money"), 1000);
+    }
+  }
+}
+
+// The shop shows which upgrades the coins cover; a purchase changes the looks with the coins.
+TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
+  struct Case {
+    int32_t money;
+    const char* buy;  // a button clicked after the first look, or null
+  };
+  const Case cases[] = {{0, nullptr}, {99, nullptr}, {100, "ButtonTimerUpgrade"}, {299, nullptr}, {300, "ButtonTimerUpgrade"},
+                        {500, "ButtonSizeUpgrade"}};
+  const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
+  const char* buttons[3] = {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"};
+  const char* keys[3] = {"TimerLevel", "SizeLevel", "SpeedLevel"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.money << " coins");
+    GameWorld w(false);
+    w.store.SetInt("SizeLevel", 2);
+    w.store.SetInt("SpeedLevel", 3);
+    w.store.SetInt("Money", c.money);
+    w.Frames(5);
+    // Two prices look alike exactly when the coins cover both or neither.
+    auto check = [&] {
+      int32_t money = w.store.GetInt("Money");
+      zl::Color look[3];
+      bool covered[3];
+      for (int i = 0; i < 3; ++i) {
+        look[i] = w.Find(shop + buttons[i] + "/TMP_Money")->GetComponent<zl::TextBase>()->color;
+        covered[i] = money >= 100 * w.store.GetInt(keys[i], 1);
+      }
+      for (int i = 0; i < 3; ++i)
+        for (int k = i + 1; k < 3; ++k) {
+          EXPECT_EQ(look[i] == look[k], covered[i] == covered[k]) << buttons[i] << " " << buttons[k];
+          // and the one not covered is the redder of the two
+          if (covered[i] != covered[k]) EXPECT_LT((covered[i] ? look[k] : look[i]).g, (covered[i] ? look[i] : look[k]).g);
+        }
+    };
+    check();
+    if (c.buy) {
+      w.Find(shop + c.buy)->GetComponent<zl::Button>()->Click();
+      check();
+    }
+  }
 }

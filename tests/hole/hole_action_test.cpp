@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "hole/HoleAction.h"
 #include "hole/HoleCollision.h"
@@ -22,7 +23,7 @@ struct HoleTest : ::testing::Test {
   std::vector<float> growth;
   void SetUp() override {
     world.engine.SetPointerSource(&pointer);
-    node = zl::Instantiate(world.engine.templates().Get("Hole"), nullptr);
+    node = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("Hole"), nullptr);
     hole = node->GetComponent<HoleAction>();
     hole->move_speed_ = 4;
     hole->Init();
@@ -95,7 +96,7 @@ TEST_F(HoleTest, GaugeOverflowStartsOneGrowthAndKeepsTheRest) {
 
 TEST(HoleActionGrowth, StepsUpToTheTargetAndReportsFullSteps) {
   World world;
-  zl::Node* node = zl::Instantiate(world.engine.templates().Get("Hole"), nullptr);
+  zl::Node* node = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("Hole"), nullptr);
   node->Find("Scale")->SetLocalScale({2, 1, 2});
   auto* hole = node->GetComponent<HoleAction>();
   hole->Init();
@@ -124,7 +125,7 @@ TEST(HoleActionGrowth, StepsUpToTheTargetAndReportsFullSteps) {
 
 TEST(HoleActionParameters, EachLevelAboveOneAddsSizeAndSpeed) {
   World world;
-  zl::Node* node = zl::Instantiate(world.engine.templates().Get("Hole"), nullptr);
+  zl::Node* node = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("Hole"), nullptr);
   auto* hole = node->GetComponent<HoleAction>();
   hole->move_speed_ = 4;
   zl::Vec3 before = node->Find("Scale")->localScale();

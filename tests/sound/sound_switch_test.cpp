@@ -22,12 +22,13 @@ struct SoundSwitchTest : testing::Test {
     world.Frames(2);
   }
   Node* Switch(const char* name) const {
-    Node* n = world.Root("Sound")->Find(std::string("SoundSwitches/") + name);
+    Node* n = world.Root("Sound")->Find(std::string("SoundSwitches/Size/") + name);
     EXPECT_NE(n, nullptr) << name;
     return n;
   }
   std::string Label(const char* name) const { return Switch(name)->Find("Label")->GetComponent<Text>()->text; }
-  float Alpha(const char* name) const { return Switch(name)->GetComponent<Image>()->color.a; }
+  Color Look(const char* name) const { return Switch(name)->GetComponent<Image>()->color; }
+  const SoundSwitch& Of(const char* name) const { return *Switch(name)->GetComponent<SoundSwitch>(); }
   void Click(const char* name) { Switch(name)->GetComponent<Button>()->Click(); }
   int Clicks() { return Summary::Section("sound")["effects"].value("button_click", 0); }
 };
@@ -36,11 +37,14 @@ TEST_F(SoundSwitchTest, ClicksTurnTheSoundOverAndTheLabelFollows) {
   Load();
   EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
   EXPECT_EQ(Label("EffectsSwitch"), "SE ON");
-  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
+  EXPECT_EQ(Look("MusicSwitch"), Of("MusicSwitch").onColor);
+  // Off is a colour of its own, opaque like on, so that the label stays readable.
+  EXPECT_NE(Of("MusicSwitch").offColor, Of("MusicSwitch").onColor);
+  EXPECT_EQ(Of("MusicSwitch").offColor.a, 1.0f);
 
   Click("MusicSwitch");
   EXPECT_EQ(Label("MusicSwitch"), "BGM OFF");
-  EXPECT_LT(Alpha("MusicSwitch"), 1.0f);
+  EXPECT_EQ(Look("MusicSwitch"), Of("MusicSwitch").offColor);
   EXPECT_FALSE(GameSound::MusicOn());
   EXPECT_EQ(world.store.GetInt(GameSound::kMusicKey), 0);
   EXPECT_TRUE(GameSound::EffectsOn());
@@ -53,7 +57,7 @@ TEST_F(SoundSwitchTest, ClicksTurnTheSoundOverAndTheLabelFollows) {
 
   Click("MusicSwitch");
   EXPECT_EQ(Label("MusicSwitch"), "BGM ON");
-  EXPECT_EQ(Alpha("MusicSwitch"), 1.0f);
+  EXPECT_EQ(Look("MusicSwitch"), Of("MusicSwitch").onColor);
   EXPECT_TRUE(GameSound::MusicOn());
 }
 

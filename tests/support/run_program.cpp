@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 namespace testing_support {
 
-ProgramResult RunZestlow(const std::string& args) {
-  std::string cmd = std::string(ZL_EXE) + " " + args + " 2>&1";
+ProgramResult RunZestlow(const std::string& args) { return RunCommand(std::string(ZL_EXE) + " " + args); }
+
+ProgramResult RunCommand(const std::string& command) {
+  std::string cmd = command + " 2>&1";
   ProgramResult r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;

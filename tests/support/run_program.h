@@ -9,6 +9,9 @@ struct ProgramResult {
   std::string out;  // stdout and stderr together
 };
 
+// Runs a shell command line.
+ProgramResult RunCommand(const std::string& command);
+// Runs the zestlow program of the build tree.
 ProgramResult RunZestlow(const std::string& args);
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
 #include "support/test_stepper.h"
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 ZL_REGISTER(TestStepper) {}

@@ -21,7 +21,7 @@ struct MowerTest : ::testing::Test {
   float speed = 0;
   void SetUp() override {
     world.engine.SetPointerSource(&pointer);
-    node = zl::Instantiate(world.engine.templates().Get("LawnMower"), nullptr);
+    node = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("LawnMower"), nullptr);
     node->SetPosition({0, 0, 0});
     mower = node->GetComponent<PlayerAction>();
     mower->Init();
@@ -98,4 +98,46 @@ TEST(EdgeCollisionTest, EveryFifthTuftReportsTrueAndTuftsAreCut) {
   world.Frames(1);
   for (auto& t : tufts) EXPECT_FALSE(t);
   EXPECT_NE(world.engine.FindActive("Stone"), nullptr);
+}
+
+// Drags that point (almost) straight behind the mower, from different facings: the mower
+// must stay level on the ground, keep advancing and swing round to the drag direction.
+TEST_F(MowerTest, ADragBehindTurnsItOnTheGroundWhateverTheFacing) {
+  struct Case {
+    float first_x, first_y;  // a first lean that sets the facing
+    float back_x, back_y;    // then the pointer goes to the opposite side of the anchor
+  };
+  const Case cases[] = {
+      {0, 0, 0, -300},           // facing up the screen, drag straight down
+      {0, 0, 0.001f, -300},      // a hair to the right of straight behind
+      {0, 0, -0.001f, -300},     // and to the left
+      {300, 0, -300, 0},         // facing right after the first lean, drag straight left
+      {300, 300, -300, -300},    // diagonal, drag to the opposite diagonal
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lean (" << c.first_x << "," << c.first_y << ") then (" << c.back_x << ","
+                                    << c.back_y << ")");
+    node->SetPosition({0, 0, 0});
+    node->SetForward({0, 0, 1});
+    pointer.Down({500, 500});
+    Step();
+    if (c.first_x != 0 || c.first_y != 0) {
+      pointer.MoveTo({500 + c.first_x, 500 + c.first_y});
+      Step(80);  // long enough to face the lean
+    }
+    zl::Vec3 facing = node->forward();
+    pointer.MoveTo({500 + c.back_x, 500 + c.back_y});
+    for (int i = 0; i < 80; ++i) {
+      zl::Vec3 before = node->position();
+      Step();
+      ASSERT_NEAR(node->position().y, 0, 1e-5) << "step " << i;
+      ASSERT_NEAR(node->forward().y, 0, 1e-5) << "step " << i;
+      ASSERT_NEAR(zl::Distance(before, node->position()), speed, 1e-4) << "step " << i;
+    }
+    zl::Vec3 wanted = zl::Vec3{c.back_x, 0, c.back_y}.Normalized();
+    EXPECT_GT(zl::Dot(node->forward(), wanted), 0.999f);
+    EXPECT_LT(zl::Dot(node->forward(), facing), -0.99f);
+    pointer.Up();
+    Step();
+  }
 }

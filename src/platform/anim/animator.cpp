@@ -15,13 +15,13 @@ ZL_REGISTER(Animator) {
 }
 
 void FieldCodec<AnimatorControllerPtr>::Read(const Json& j, AnimatorControllerPtr& v, const LoadContext& ctx) {
-  if (j.is_null()) {
+  std::optional<std::string> name = ReadJsonOptionalString(j, ctx, "a controller name");
+  if (!name) {
     v = nullptr;
     return;
   }
-  if (!j.is_string()) ctx.Fail(std::string("expected a controller name, got ") + JsonTypeName(j));
   try {
-    v = AnimatorController::Load(j.get<std::string>());
+    v = AnimatorController::Load(*name);
   } catch (const SceneDataError& e) {
     ctx.Fail(e.what());
   }

@@ -16,7 +16,7 @@
 
 #include "platform/anim/controller.h"
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

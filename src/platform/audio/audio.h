@@ -112,6 +112,9 @@ class AudioDevice {
   // The SDL driver in use ("dummy", "pulseaudio", "alsa", ...); empty when nothing opened.
   const std::string& driver() const { return driver_; }
 
+  // A paused device plays nothing and the mixer's voices stand still (the game is paused).
+  void SetPaused(bool paused);
+
   // Receives every block the device renders, on the audio thread; for tests and tools.
   using Tap = std::function<void(const float* samples, int frames)>;
   void SetTap(Tap tap);

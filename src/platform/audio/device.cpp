@@ -72,6 +72,10 @@ bool AudioDevice::TryOpen() {
   return true;
 }
 
+void AudioDevice::SetPaused(bool paused) {
+  if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
 void AudioDevice::SetTap(Tap tap) {
   std::lock_guard lock(tap_mutex_);
   tap_ = std::move(tap);

@@ -82,13 +82,13 @@ void AudioSource::Prune() const {
 }
 
 void FieldCodec<AudioClipRef>::Read(const Json& j, AudioClipRef& v, const LoadContext& ctx) {
-  if (j.is_null()) {
+  std::optional<std::string> path = ReadJsonOptionalString(j, ctx, "a sound asset path");
+  if (!path) {
     v = nullptr;
     return;
   }
-  if (!j.is_string()) ctx.Fail(std::string("expected a sound asset path, got ") + JsonTypeName(j));
   std::string error;
-  v = AudioClip::Load(j.get<std::string>(), &error);
+  v = AudioClip::Load(*path, &error);
   if (!v) ctx.Fail(error);
 }
 

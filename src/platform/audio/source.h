@@ -6,7 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/component.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

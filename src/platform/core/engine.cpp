@@ -6,7 +6,6 @@
 
 #include "platform/core/component.h"
 #include "platform/core/log.h"
-#include "platform/scene/loader.h"
 #include "platform/core/registry.h"
 
 namespace zl {
@@ -19,17 +18,18 @@ std::vector<Engine*>& Engines() {
 constexpr float kMaxFrameDelta = 0.25f;  // a stalled frame never asks for more physics than this
 }  // namespace
 
-Engine::Engine() : templates_(std::make_unique<TemplateLibrary>()) { Engines().push_back(this); }
+Engine::Engine() { Engines().push_back(this); }
 
 Engine::~Engine() {
   // Shutting down talks to this engine even when another one was made after it.
   Engines().push_back(this);
-  // Routines first (they point at components), then the world, then the templates.
+  // Routines first (they point at components), then the world, then the attachments (the
+  // templates).
   for (auto& r : routines_)
     if (r->root) r->root.destroy();
   routines_.clear();
   while (!roots_.empty()) DestroyNow(roots_.back().get());
-  templates_.reset();
+  attachments_.clear();
   systems_by_type_.clear();
   while (!systems_.empty()) systems_.pop_back();
   auto& engines = Engines();

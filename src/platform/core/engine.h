@@ -31,7 +31,6 @@
 namespace zl {
 
 class Component;
-class TemplateLibrary;
 struct MethodInfo;
 
 // A service that the frame loop drives (physics world, UI event system, renderer).
@@ -123,7 +122,14 @@ class Engine {
   void KeepAcrossSceneLoads(Node* node);
   // Destroys every root that is not kept across scene loads.
   void UnloadScene();
-  TemplateLibrary& templates() { return *templates_; }
+  // Per-engine state of a room above the core (the scene's template library), made on first
+  // use and destroyed with the world, before the systems.
+  template <class T>
+  T& Attachment() {
+    std::shared_ptr<void>& slot = attachments_[typeid(T)];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+  }
 
   // Destruction: at the end of the frame, or `delay` seconds of game time later.
   void Destroy(Object* object, float delay = 0);
@@ -234,7 +240,7 @@ class Engine {
   std::vector<PendingInvoke> invokes_;
   std::vector<PendingDestroy> delayed_destroys_;
   std::vector<std::shared_ptr<Object::Handle>> destroy_queue_;
-  std::unique_ptr<TemplateLibrary> templates_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> attachments_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
   std::unordered_map<std::type_index, EngineSystem*> systems_by_type_;
   bool profiling_ = false;

@@ -4,21 +4,20 @@
 // called by name (delayed calls, animation events).
 //
 //   // in the class:           ZL_COMPONENT(GameView)
-//   // in GameView.cpp:
+//   // in GameView.cpp (which includes platform/scene/fields.h for the field readers):
 //   ZL_REGISTER(GameView) {
 //     t.Field("current_stage_idx", &GameView::current_stage_idx);
 //     t.Method("FadeToSweep", &GameView::FadeToSweep);
 //   }
 //
-// Field values are read by FieldCodec<T>; specialise it for a new field type (an asset kind,
-// a record) next to that type. Records of plain fields describe themselves with
-// `static void DescribeFields(zl::RecordBuilder<Record>&)`.
+// The registry knows scene data only by name: a field's value is read by FieldCodec<T>
+// (scene/fields.h), from a JSON value that is only declared here, so that registering a
+// type needs no JSON header.
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
-#include <stdexcept>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,31 +32,7 @@ namespace zl {
 
 using Json = nlohmann::json;
 
-// Bad scene data; the message names the file, the node path and the field.
-class SceneDataError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Where a value is being read from, for messages and for resolving node paths.
-struct LoadContext {
-  std::string file;
-  std::string node_path;
-  std::string component;
-  std::string field;
-  Node* node = nullptr;        // the node that carries the component
-  Node* file_root = nullptr;   // "/" paths of a template start here
-  bool scene_file = false;     // "/" paths of a scene start at the scene's roots
-  const std::vector<Node*>* scene_roots = nullptr;  // roots of the scene being loaded
-  std::vector<std::function<void()>>* deferred = nullptr;  // run once every node exists
-
-  [[noreturn]] void Fail(std::string_view what) const;
-  std::string Where() const;
-  // Resolves a reference path: "A/B" below the component's node, "." the node itself,
-  // ".." its parent, "/Root/A" from the scene's roots (from the template's root in a template).
-  Node* ResolvePath(std::string_view path) const;
-  void Defer(std::function<void()> fn) const { deferred->push_back(std::move(fn)); }
-};
+struct LoadContext;  // where a value is read from (scene/fields.h)
 
 // Maps originals to their copies while a node tree is duplicated.
 struct CloneContext {
@@ -72,8 +47,6 @@ struct CloneContext {
 
 template <class T, class Enable = void>
 struct FieldCodec;  // static void Read(const Json&, T&, const LoadContext&); static void Copy(const T&, T&, const CloneContext&)
-
-const char* JsonTypeName(const Json& j);
 
 // Arguments of a method called by name.
 struct MethodArg {
@@ -193,157 +166,8 @@ TypeInfo& RegisterType(const char* qualified_name) {
   return info;
 }
 
-// ---- Records of plain fields (JSON objects read by field name) ----
-
-template <class R>
-class RecordBuilder {
- public:
-  struct Entry {
-    std::string name;
-    std::function<void(R&, const Json&, const LoadContext&)> read;
-  };
-  template <class T>
-  RecordBuilder& Field(const char* name, T R::*member) {
-    entries_.push_back(Entry{name, [member](R& r, const Json& j, const LoadContext& ctx) {
-                               FieldCodec<T>::Read(j, r.*member, ctx);
-                             }});
-    return *this;
-  }
-  const std::vector<Entry>& entries() const { return entries_; }
-
- private:
-  std::vector<Entry> entries_;
-};
-
-template <class R>
-concept DescribedRecord = requires(RecordBuilder<R>& b) { R::DescribeFields(b); };
-
-// ---- Codecs of the basic field types ----
-
-template <>
-struct FieldCodec<bool> {
-  static void Read(const Json& j, bool& v, const LoadContext& ctx);
-  static void Copy(const bool& s, bool& d, const CloneContext&) { d = s; }
-};
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    if (!j.is_number_integer()) ctx.Fail(std::string("expected an integer, got ") + JsonTypeName(j));
-    v = j.get<T>();
-  }
-  static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
-};
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    if (!j.is_number_integer()) ctx.Fail(std::string("expected an integer, got ") + JsonTypeName(j));
-    v = static_cast<T>(j.get<int64_t>());
-  }
-  static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
-};
-template <class T>
-struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    if (!j.is_number()) ctx.Fail(std::string("expected a number, got ") + JsonTypeName(j));
-    v = j.get<T>();
-  }
-  static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<std::string> {
-  static void Read(const Json& j, std::string& v, const LoadContext& ctx);
-  static void Copy(const std::string& s, std::string& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<Vec2> {
-  static void Read(const Json& j, Vec2& v, const LoadContext& ctx);
-  static void Copy(const Vec2& s, Vec2& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<Vec3> {
-  static void Read(const Json& j, Vec3& v, const LoadContext& ctx);
-  static void Copy(const Vec3& s, Vec3& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<Quat> {  // written as Euler angles in degrees
-  static void Read(const Json& j, Quat& v, const LoadContext& ctx);
-  static void Copy(const Quat& s, Quat& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<Color> {  // [r, g, b(, a)] in 0..1, or "#RRGGBB" / "#RRGGBBAA"
-  static void Read(const Json& j, Color& v, const LoadContext& ctx);
-  static void Copy(const Color& s, Color& d, const CloneContext&) { d = s; }
-};
-template <>
-struct FieldCodec<Rect> {  // [x, y, width, height]
-  static void Read(const Json& j, Rect& v, const LoadContext& ctx);
-  static void Copy(const Rect& s, Rect& d, const CloneContext&) { d = s; }
-};
-
-// A reference to a node, or to a component on a node, written as a node path.
-template <class T>
-struct FieldCodec<Ref<T>> {
-  static void Read(const Json& j, Ref<T>& v, const LoadContext& ctx) {
-    if (j.is_null()) {
-      v = nullptr;
-      return;
-    }
-    if (!j.is_string()) ctx.Fail(std::string("expected a node path, got ") + JsonTypeName(j));
-    std::string path = j.get<std::string>();
-    LoadContext where = ctx;
-    ctx.Defer([&v, path, where] {
-      Node* target = where.ResolvePath(path);
-      if (!target) where.Fail("reference to a missing node \"" + path + "\"");
-      if constexpr (std::is_same_v<T, Node>) {
-        v = target;
-      } else {
-        T* c = target->GetComponent<T>();
-        if (!c) where.Fail("node \"" + path + "\" has no component " + T::StaticType().name);
-        v = c;
-      }
-    });
-  }
-  static void Copy(const Ref<T>& s, Ref<T>& d, const CloneContext& ctx) { d = ctx.Map(s.get()); }
-};
-
-template <class T>
-struct FieldCodec<std::vector<T>> {
-  static void Read(const Json& j, std::vector<T>& v, const LoadContext& ctx) {
-    if (!j.is_array()) ctx.Fail(std::string("expected an array, got ") + JsonTypeName(j));
-    // Reserve first: deferred references point into the elements.
-    v.clear();
-    v.resize(j.size());
-    for (size_t i = 0; i < j.size(); ++i) {
-      LoadContext element = ctx;
-      element.field = ctx.field + "[" + std::to_string(i) + "]";
-      FieldCodec<T>::Read(j[i], v[i], element);
-    }
-  }
-  static void Copy(const std::vector<T>& s, std::vector<T>& d, const CloneContext& ctx) {
-    d.clear();
-    d.resize(s.size());
-    for (size_t i = 0; i < s.size(); ++i) FieldCodec<T>::Copy(s[i], d[i], ctx);
-  }
-};
-
-template <DescribedRecord R>
-struct FieldCodec<R> {
-  static void Read(const Json& j, R& v, const LoadContext& ctx) {
-    if (!j.is_object()) ctx.Fail(std::string("expected an object, got ") + JsonTypeName(j));
-    RecordBuilder<R> b;
-    R::DescribeFields(b);
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      const typename RecordBuilder<R>::Entry* entry = nullptr;
-      for (const auto& e : b.entries())
-        if (e.name == it.key()) entry = &e;
-      LoadContext inner = ctx;
-      inner.field = ctx.field + "." + it.key();
-      if (!entry) inner.Fail("unknown field");
-      entry->read(v, it.value(), inner);
-    }
-  }
-  static void Copy(const R& s, R& d, const CloneContext&) { d = s; }
-};
+// A detached copy of a node tree, with the registered fields of every component copied.
+std::unique_ptr<Node> CloneTree(const Node& original);
 
 }  // namespace zl
 

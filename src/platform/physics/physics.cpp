@@ -28,17 +28,16 @@ const std::pair<const char*, int32_t> kConstraintNames[] = {
 }  // namespace
 
 void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints& v, const LoadContext& ctx) {
-  if (j.is_number_integer()) {
-    int64_t bits = j.get<int64_t>();
+  if (JsonIsInteger(j)) {
+    int64_t bits = ReadJsonInteger(j, ctx);
     if (bits < 0 || bits > kFreezeAll) ctx.Fail("constraints must be between 0 and " + std::to_string(kFreezeAll));
     v = static_cast<RigidbodyConstraints>(bits);
     return;
   }
-  if (!j.is_array()) ctx.Fail(std::string("expected an integer or a list of names, got ") + JsonTypeName(j));
+  size_t n = ReadJsonArray(j, ctx, "an integer or a list of names");
   int32_t bits = 0;
-  for (const Json& item : j) {
-    if (!item.is_string()) ctx.Fail(std::string("expected a constraint name, got ") + JsonTypeName(item));
-    std::string name = item.get<std::string>();
+  for (size_t i = 0; i < n; ++i) {
+    std::string name = ReadJsonString(JsonElement(j, i), ctx, "a constraint name");
     bool known = false;
     for (const auto& [n, b] : kConstraintNames)
       if (name == n) {

@@ -38,7 +38,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/scene/mesh.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 class btDiscreteDynamicsWorld;
 

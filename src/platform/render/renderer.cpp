@@ -12,7 +12,7 @@
 #include "platform/scene/mesh.h"
 #include "platform/render/ui_painter.h"
 #include "platform/ui/canvas.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 #include "platform/window/window.h"
 
 namespace zl {

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 #include "platform/render/bitmap.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
-#include "platform/run/frame_profile.h"
+#include "platform/run/pause_overlay.h"
 #include "platform/window/window.h"
 
 namespace zl {
@@ -50,6 +51,7 @@ Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples) {
   wo.width = 64;
   wo.height = 64;
   wo.offscreen = true;
+  wo.vsync = false;  // nothing is shown
   return engine.AddSystem<Renderer>(GlWindow::Open(wo), msaa_samples);
 }
 
@@ -85,6 +87,182 @@ bool ParseSafeArea(const std::string& text, Rect& out) {
   return true;
 }
 
+std::pair<int, int> PortraitScreen(int width, int height) {
+  constexpr double kNarrowest = 9.0 / 19.5, kWidest = 3.0 / 4.0;  // width over height
+  width = std::max(1, width);
+  height = std::max(1, height);
+  const double aspect = static_cast<double>(width) / height;
+  if (aspect > kWidest) return {std::max(1, static_cast<int>(std::lround(height * kWidest))), height};
+  if (aspect < kNarrowest) return {width, std::max(1, static_cast<int>(std::lround(width / kNarrowest)))};
+  return {width, height};
+}
+
+namespace {
+
+// One run of the window loop.
+class WindowRun {
+ public:
+  WindowRun(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindow> window, Renderer& renderer)
+      : engine_(engine), o_(o), window_(std::move(window)), renderer_(renderer) {
+    if (o_.use_mouse) engine_.SetPointerSource(&pointer_);
+  }
+  ~WindowRun() {
+    if (o_.use_mouse) engine_.SetPointerSource(nullptr);
+  }
+
+  void Loop(std::optional<ScreenshotTaker>& shots) {
+    while (Turn(shots)) {
+    }
+    if (o_.on_close) o_.on_close(window_->Place());
+  }
+
+  // One turn: the events, then a frame played or the paused scene shown; false once the run
+  // is over.
+  bool Turn(std::optional<ScreenshotTaker>& shots) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) HandleEvent(e);
+    if (quit_) return false;
+    FitScreen();
+    if (paused_) {
+      ShowPaused();
+      return true;
+    }
+    return !PlayFrame(shots);
+  }
+
+ private:
+  void HandleEvent(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        quit_ = true;
+        return;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            e.window.event == SDL_WINDOWEVENT_HIDDEN)
+          SetPaused(true);
+        return;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) return;
+        if (e.key.keysym.sym == SDLK_p || e.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
+        if (e.key.keysym.sym == SDLK_F11) window_->ToggleFullscreen();
+        if (e.key.keysym.sym == SDLK_F1 && o_.on_developer_key) o_.on_developer_key();
+        return;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_FINGERDOWN:
+        // While paused a tap plays on, and goes no further.
+        if (paused_ && IsTap(e)) {
+          SetPaused(false);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    if (o_.use_mouse && !paused_) pointer_.HandleEvent(e, [this](float x, float y) { return ToScreen(x, y); }, WindowSize());
+  }
+
+  static bool IsTap(const SDL_Event& e) {
+    return e.type == SDL_FINGERDOWN ||
+           (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT);
+  }
+
+  void SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    overlay_.Show(paused);
+    if (paused) pointer_.Release();
+    first_ = true;  // the time spent paused is no frame's time
+    if (o_.on_pause) o_.on_pause(paused);
+  }
+
+  // The game's screen follows the window's drawable, in a portrait shape; a phone's screen
+  // (--screen) stays as it is.
+  void FitScreen() {
+    int w = 0, h = 0;
+    if (o_.screen) {
+      std::tie(w, h) = *o_.screen;
+    } else {
+      window_->DrawableSize(w, h);
+      std::tie(w, h) = PortraitScreen(w, h);
+    }
+    if (w == screen_w_ && h == screen_h_) return;
+    screen_w_ = w;
+    screen_h_ = h;
+    engine_.SetScreen(std::max(1, w), std::max(1, h));
+    if (o_.safe_area) engine_.SetSafeArea(*o_.safe_area);
+  }
+
+  Vec2 WindowSize() const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_->sdl(), &w, &h);
+    return Vec2{static_cast<float>(w), static_cast<float>(h)};
+  }
+
+  // Window coordinates (top left) to screen pixels (bottom left), through where the frame
+  // is shown in the drawable.
+  Vec2 ToScreen(float wx, float wy) const {
+    int dw = 0, dh = 0;
+    window_->DrawableSize(dw, dh);
+    float scale = window_->PixelScale();
+    Vec2 d{wx * scale, dh - wy * scale};
+    Rect r = renderer_.presentedRect();
+    if (r.width <= 0 || r.height <= 0) return d;
+    return Vec2{(d.x - r.x) * engine_.screenWidth() / r.width, (d.y - r.y) * engine_.screenHeight() / r.height};
+  }
+
+  // Plays and shows one frame; true when the run has played its seconds.
+  bool PlayFrame(std::optional<ScreenshotTaker>& shots) {
+    pointer_.BeginFrame();
+    int fps = engine_.targetFrameRate() > 0 ? engine_.targetFrameRate() : 60;
+    Uint64 now = SDL_GetPerformanceCounter();
+    float dt = first_ ? 1.0f / fps : static_cast<float>(static_cast<double>(now - last_) / freq_);
+    first_ = false;
+    last_ = now;
+    if (o_.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o_.seconds - engine_.frameTime()));
+    if (o_.frame_observer) o_.frame_observer->BeginFrame();
+    engine_.Frame(dt);
+    if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
+    if (shots) shots->AfterFrame(engine_, renderer_);
+    if (o_.after_frame) o_.after_frame();
+    Present();
+    if (o_.frame_observer) o_.frame_observer->EndFrame();
+    if (o_.seconds >= 0 && engine_.frameTime() >= o_.seconds - 1e-9) return true;
+    // Wait for the next frame's turn.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq_;
+    double wait = 1.0 / fps - spent;
+    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+    return false;
+  }
+
+  // The scene as it stood, under the overlay, a few times a second (a resize shows at once).
+  void ShowPaused() {
+    renderer_.Render();
+    Present();
+    SDL_WaitEventTimeout(nullptr, 100);
+  }
+
+  void Present() {
+    renderer_.PresentToWindow();
+    window_->Swap();
+    if (o_.after_present) o_.after_present(paused_);
+  }
+
+  Engine& engine_;
+  const WindowRunOptions& o_;
+  std::shared_ptr<GlWindow> window_;
+  Renderer& renderer_;
+  WindowPointer pointer_;
+  PauseOverlay overlay_;
+  bool paused_ = false;
+  bool quit_ = false;
+  bool first_ = true;
+  int screen_w_ = -1, screen_h_ = -1;
+  const Uint64 freq_ = SDL_GetPerformanceFrequency();
+  Uint64 last_ = 0;
+};
+
+}  // namespace
+
 int RunWindow(Engine& engine, const WindowRunOptions& o) {
   std::optional<ScreenshotTaker> shots;
   if (o.screenshots_dir) {
@@ -102,6 +280,8 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     wo.width = o.width;
     wo.height = o.height;
     wo.offscreen = o.offscreen;
+    wo.vsync = o.vsync;
+    wo.place = o.place;
     window = GlWindow::Open(wo);
     if (o.screen) {
       SDL_DisplayMode desktop{};
@@ -114,70 +294,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     Log::Error(e.what());
     return 3;
   }
-
-  MousePointer mouse;
-  if (o.use_mouse) engine.SetPointerSource(&mouse);
-  int screen_w = -1, screen_h = -1;
-  auto fit_screen = [&] {
-    int w = 0, h = 0;
-    if (o.screen)
-      w = o.screen->first, h = o.screen->second;
-    else
-      window->DrawableSize(w, h);
-    if (w == screen_w && h == screen_h) return;
-    screen_w = w;
-    screen_h = h;
-    engine.SetScreen(std::max(1, w), std::max(1, h));
-    if (o.safe_area) engine.SetSafeArea(*o.safe_area);
-  };
-  // Window coordinates (top left) to screen pixels (bottom left), through where the frame
-  // is shown in the drawable.
-  auto to_screen = [&](int wx, int wy) {
-    int dw = 0, dh = 0;
-    window->DrawableSize(dw, dh);
-    float scale = window->PixelScale();
-    Vec2 d{wx * scale, dh - wy * scale};
-    Rect r = renderer->presentedRect();
-    if (r.width <= 0 || r.height <= 0) return d;
-    return Vec2{(d.x - r.x) * engine.screenWidth() / r.width, (d.y - r.y) * engine.screenHeight() / r.height};
-  };
-
-  const Uint64 freq = SDL_GetPerformanceFrequency();
-  Uint64 last = SDL_GetPerformanceCounter();
-  bool quit = false;
-  bool first = true;
-  while (!quit) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      if (e.type == SDL_QUIT) quit = true;
-      if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F1 && o.on_developer_key)
-        o.on_developer_key();
-      if (o.use_mouse) mouse.HandleEvent(e, to_screen);
-    }
-    if (quit) break;
-    fit_screen();
-    mouse.BeginFrame();
-    int fps = engine.targetFrameRate() > 0 ? engine.targetFrameRate() : 60;
-    Uint64 now = SDL_GetPerformanceCounter();
-    float dt = first ? 1.0f / fps : static_cast<float>(static_cast<double>(now - last) / freq);
-    first = false;
-    last = now;
-    if (o.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o.seconds - engine.frameTime()));
-    if (o.profile) o.profile->BeginFrame();
-    engine.Frame(dt);
-    if (o.profile) o.profile->EngineFrameDone();
-    if (shots) shots->AfterFrame(engine, *renderer);
-    if (o.after_frame) o.after_frame();
-    renderer->PresentToWindow();
-    window->Swap();
-    if (o.profile) o.profile->EndFrame();
-    if (o.seconds >= 0 && engine.frameTime() >= o.seconds - 1e-9) break;
-    // Wait for the next frame's turn.
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq;
-    double wait = 1.0 / fps - spent;
-    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
-  }
-  if (o.use_mouse) engine.SetPointerSource(nullptr);
+  WindowRun(engine, o, window, *renderer).Loop(shots);
   return 0;
 }
 

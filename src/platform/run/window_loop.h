@@ -1,9 +1,19 @@
 #pragma once
 // Running the engine in a window, and the renderer and screenshots of a headless run.
 //
-// The window loop: pump SDL's events (the mouse is the finger, F1 asks for the developer
-// menu, the close button ends the run), play one engine frame of the real time that passed, present it, and wait for the
-// next frame at the engine's target frame rate (60 when none is set).
+// The window loop: pump SDL's events, play one engine frame of the real time that passed,
+// present it, and wait for the next frame at the engine's target frame rate (60 when none
+// is set). The events:
+//   the mouse's left button or one finger on a touch screen   the game's finger
+//   P or Esc                    pause, and play on
+//   focus lost, minimised       pause (until the player plays on: P, Esc or a tap)
+//   F11                         fill the screen, and back
+//   F1                          asks for the developer menu
+//   the close button            ends the run
+// While paused no frame is played: game time, the countdowns and the physics stand still,
+// and the last scene is shown dimmed below "PAUSED". The game's screen keeps a portrait
+// shape however the window is resized: inside a window wider than 3:4 it gets bars left and
+// right, inside one narrower than 9:19.5 bars above and below.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -12,10 +22,10 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
+#include "platform/window/window.h"
 
 namespace zl {
 
-class FrameProfile;
 class Renderer;
 
 // Writes a PNG of the frame every `every` seconds of game time, starting with the first
@@ -38,6 +48,16 @@ class ScreenshotTaker {
   bool failed_ = false;
 };
 
+// Told where each frame played in the window begins, where the engine's part of it ends,
+// and when it is shown.
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void BeginFrame() = 0;
+  virtual void EngineFrameDone() = 0;
+  virtual void EndFrame() = 0;
+};
+
 struct WindowRunOptions {
   int width = 540, height = 960;  // the window's size on the desktop
   // The screen the game sees, in pixels (a phone's shape); the window shows it scaled to
@@ -49,15 +69,26 @@ struct WindowRunOptions {
   double screenshot_every = 1;
   bool use_mouse = true;   // false when a replay or the bot is the finger
   bool offscreen = false;  // a hidden window without a display (tests)
+  bool vsync = true;
   int msaa_samples = -1;  // Renderer::kAutoSamples
+  std::optional<WindowPlace> place;              // where the window was last time
   std::function<void()> on_developer_key;        // F1 went down: the developer menu
   std::function<void()> after_frame;            // after each frame, before it is shown
-  FrameProfile* profile = nullptr;              // told about every frame (--profile)
+  // After each turn of the loop, once the frame (played or paused) is shown.
+  std::function<void(bool paused)> after_present;
+  std::function<void(bool paused)> on_pause;     // the game paused, or plays on
+  std::function<void(const WindowPlace&)> on_close;  // the window's last place, as the run ends
+  FrameObserver* frame_observer = nullptr;       // told about every frame played (--profile)
 };
 
 // Plays the running engine in a window until it closes or `seconds` pass. Returns the
 // program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
 int RunWindow(Engine& engine, const WindowRunOptions& options);
+
+// The game's screen, in pixels, inside a window's drawable of `width` x `height`: the
+// drawable itself while its shape is between 9:19.5 and 3:4, else the largest such portrait
+// rectangle that fits.
+std::pair<int, int> PortraitScreen(int width, int height);
 
 // Window size for a screen of `width` x `height` pixels that fits on a desktop of
 // `desktop_w` x `desktop_h` (90% of it at most), keeping the shape.

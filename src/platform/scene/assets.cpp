@@ -21,14 +21,25 @@ std::filesystem::path ExeDir() {
 
 void Assets::SetOverrideDir(std::filesystem::path dir) { OverrideDir() = std::move(dir); }
 
-std::filesystem::path Assets::Resolve(std::string_view relative) {
+std::vector<std::filesystem::path> Assets::SearchDirs() {
   std::vector<std::filesystem::path> dirs;
   if (!OverrideDir().empty()) dirs.push_back(OverrideDir());
   if (const char* env = std::getenv("ZL_ASSETS"); env && *env) dirs.emplace_back(env);
+  const std::filesystem::path exe = ExeDir();
+  std::error_code ec;
+  if (!exe.empty() && std::filesystem::is_directory(exe / kInstalledAssets, ec)) {
+    // An installed game reads only what was installed with it.
+    dirs.push_back((exe / kInstalledAssets).lexically_normal());
+    return dirs;
+  }
   dirs.emplace_back(ZL_SOURCE_ASSETS);
   dirs.emplace_back(ZL_BUILD_ASSETS);
-  if (auto exe = ExeDir(); !exe.empty()) dirs.push_back(exe / "assets");
-  for (const auto& d : dirs) {
+  if (!exe.empty()) dirs.push_back(exe / "assets");
+  return dirs;
+}
+
+std::filesystem::path Assets::Resolve(std::string_view relative) {
+  for (const auto& d : SearchDirs()) {
     std::error_code ec;
     auto p = d / std::filesystem::path(std::string(relative));
     if (std::filesystem::is_regular_file(p, ec)) return p;

@@ -1,8 +1,10 @@
 #pragma once
 // Packaged assets, found by a path relative to the asset folder ("scenes/Main.json").
-// The folder is assets/ of the source tree, then assets/ of the build tree (things made at
-// configure time, like the font), then assets/ next to the program; --assets DIR or the
-// environment variable ZL_ASSETS put another folder first.
+// An installed game (`cmake --install`) finds its folder beside the program, in
+// ../share/zestlow/assets, and looks nowhere else. A program in the build tree reads assets/
+// of the source tree, then assets/ of the build tree (things made at configure time, like
+// the font), then assets/ next to the program. --assets DIR or the environment variable
+// ZL_ASSETS put another folder first.
 //
 // Resources are the packaged assets that game code loads by an asset path without a file
 // extension ("output" is resources/output.json), synchronously or on a worker thread.
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zl {
 
@@ -68,6 +71,10 @@ class Assets {
   static void SetOverrideDir(std::filesystem::path dir);
   // The first existing file for `relative`, or an empty path.
   static std::filesystem::path Resolve(std::string_view relative);
+  // The folders Resolve looks in, in order.
+  static std::vector<std::filesystem::path> SearchDirs();
+  // Where an installed game keeps its assets, relative to the program's folder.
+  static constexpr const char* kInstalledAssets = "../share/zestlow/assets";
   static std::optional<std::string> ReadText(std::string_view relative);
 
   // The file of a resource: resources/PATH, then with the extensions .json, .txt, .csv.

@@ -1,5 +1,10 @@
 #include "platform/scene/json_reader.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include "platform/scene/loader.h"
+
 namespace zl::json_detail {
 
 std::string Describe(const nlohmann::json& j) {
@@ -18,7 +23,7 @@ std::string Describe(const nlohmann::json& j) {
 
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
   try {
-    out = nlohmann::json::parse(text.begin(), text.end());
+    out = nlohmann::json::parse(text.data(), text.data() + text.size());
     return true;
   } catch (const nlohmann::json::parse_error& e) {
     error = std::string("malformed JSON: ") + e.what();
@@ -27,3 +32,29 @@ bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
 }
 
 }  // namespace zl::json_detail
+
+namespace zl {
+
+// Scene, template and animation files: one parser for every JSON file the game reads.
+Json ParseJsonText(const std::string& text, const std::string& file_label) {
+  try {
+    return Json::parse(text.data(), text.data() + text.size());
+  } catch (const Json::parse_error& e) {
+    size_t byte = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
+    int line = 1, col = 1;
+    for (size_t i = 0; i < byte; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    std::string detail = e.what();
+    if (auto pos = detail.find("syntax error"); pos != std::string::npos) detail = detail.substr(pos);
+    throw SceneDataError(file_label + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                         ": malformed JSON: " + detail);
+  }
+}
+
+}  // namespace zl

@@ -11,8 +11,6 @@
 // std::vector<T>, std::optional<T> (JSON null or absent leaves it empty), and records.
 // Malformed JSON and values of the wrong type are reported as a message naming the source,
 // the field path and what was found; nothing throws out of the reader.
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "platform/scene/json_value.h"
 
 namespace zl {
 
@@ -56,31 +56,31 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
-std::string Describe(const nlohmann::json& j);
+std::string Describe(const Json& j);
 
 struct Reader {
   std::string path;  // field path of the value being read, for messages
   std::string error;
 
-  bool Fail(const char* expected, const nlohmann::json& j) {
+  bool Fail(const char* expected, const Json& j) {
     error = (path.empty() ? std::string("top level") : path) + ": expected " + expected + ", found " +
             Describe(j);
     return false;
   }
 
   template <class T>
-  bool Read(const nlohmann::json& j, T& out) {
+  bool Read(const Json& j, T& out) {
     if constexpr (std::is_same_v<T, bool>) {
-      if (!j.is_boolean()) return Fail("true or false", j);
-      out = j.get<bool>();
+      if (!JsonIsBool(j)) return Fail("true or false", j);
+      out = JsonBool(j);
     } else if constexpr (std::is_integral_v<T>) {
-      if (!j.is_number_integer()) return Fail("an integer", j);
-      if (j.is_number_unsigned()) {
-        auto v = j.get<std::uint64_t>();
+      if (!JsonIsInteger(j)) return Fail("an integer", j);
+      if (JsonIsUnsigned(j)) {
+        auto v = JsonUnsigned(j);
         if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) return Fail("an integer in range", j);
         out = static_cast<T>(v);
       } else {
-        auto v = j.get<std::int64_t>();
+        auto v = JsonInt(j);
         if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
             (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))) {
           return Fail("an integer in range", j);
@@ -88,13 +88,13 @@ struct Reader {
         out = static_cast<T>(v);
       }
     } else if constexpr (std::is_floating_point_v<T>) {
-      if (!j.is_number()) return Fail("a number", j);
-      out = j.get<T>();
+      if (!JsonIsNumber(j)) return Fail("a number", j);
+      out = static_cast<T>(JsonNumber(j));
     } else if constexpr (std::is_same_v<T, std::string>) {
-      if (!j.is_string()) return Fail("a text", j);
-      out = j.get_ref<const std::string&>();
+      if (!JsonIsString(j)) return Fail("a text", j);
+      out = JsonString(j);
     } else if constexpr (IsOptional<T>::value) {
-      if (j.is_null()) {
+      if (JsonIsNull(j)) {
         out.reset();
         return true;
       }
@@ -102,29 +102,30 @@ struct Reader {
       if (!Read(j, v)) return false;
       out = std::move(v);
     } else if constexpr (IsVector<T>::value) {
-      if (!j.is_array()) return Fail("an array", j);
+      if (!JsonIsArray(j)) return Fail("an array", j);
+      const size_t n = JsonSize(j);
       T items;
-      items.reserve(j.size());
+      items.reserve(n);
       const size_t base = path.size();
-      for (size_t i = 0; i < j.size(); ++i) {
+      for (size_t i = 0; i < n; ++i) {
         path += "[" + std::to_string(i) + "]";
         typename T::value_type item{};
-        bool ok = Read(j[i], item);
+        bool ok = Read(JsonElement(j, i), item);
         if (!ok) return false;
         path.resize(base);
         items.push_back(std::move(item));
       }
       out = std::move(items);
     } else if constexpr (IsRecord<T>::value) {
-      if (!j.is_object()) return Fail("an object", j);
+      if (!JsonIsObject(j)) return Fail("an object", j);
       bool ok = true;
       auto field = [&](const char* name, auto& value) {
         if (!ok) return;
-        auto it = j.find(name);
-        if (it == j.end()) return;  // absent: keep the default
+        const Json* member = JsonMember(j, name);
+        if (!member) return;  // absent: keep the default
         const size_t base = path.size();
         path += path.empty() ? name : std::string(".") + name;
-        ok = Read(*it, value);
+        ok = Read(*member, value);
         if (ok) path.resize(base);
       };
       out.JsonFields(field);
@@ -137,14 +138,14 @@ struct Reader {
 };
 
 // Parses text; on failure fills `error` with the parser's message.
-bool Parse(std::string_view text, nlohmann::json& out, std::string& error);
+bool Parse(std::string_view text, Json& out, std::string& error);
 
 }  // namespace json_detail
 
 // Fills `out` (keeping its values for absent keys) from already parsed JSON.
 // Returns the empty text on success, else a message that begins with `source`.
 template <class T>
-std::string ReadJsonInto(const nlohmann::json& j, T& out, std::string_view source) {
+std::string ReadJsonInto(const Json& j, T& out, std::string_view source) {
   json_detail::Reader reader;
   T value = out;
   if (!reader.Read(j, value)) return std::string(source) + ": " + reader.error;
@@ -155,11 +156,11 @@ std::string ReadJsonInto(const nlohmann::json& j, T& out, std::string_view sourc
 // Reads a record of type T (starting from its defaults) from JSON text.
 template <class T>
 Parsed<T> ReadJson(std::string_view text, std::string_view source) {
-  nlohmann::json j;
+  JsonDocument doc;
   std::string error;
-  if (!json_detail::Parse(text, j, error)) return Parsed<T>::Fail(std::string(source) + ": " + error);
+  if (!json_detail::Parse(text, doc.root(), error)) return Parsed<T>::Fail(std::string(source) + ": " + error);
   T value{};
-  error = ReadJsonInto(j, value, source);
+  error = ReadJsonInto(doc.root(), value, source);
   if (!error.empty()) return Parsed<T>::Fail(std::move(error));
   return Parsed<T>{std::move(value), {}};
 }

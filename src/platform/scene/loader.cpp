@@ -1,184 +1,12 @@
 #include "platform/scene/loader.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/scene/assets.h"
 #include "platform/core/log.h"
 
 namespace zl {
-
-// ---- Registry ----
-
-TypeRegistry& TypeRegistry::Get() {
-  static TypeRegistry registry;
-  return registry;
-}
-
-TypeInfo& TypeRegistry::Add(const std::string& name) {
-  auto& slot = types_[name];
-  if (!slot) {
-    storage_.push_back(std::make_unique<TypeInfo>());
-    slot = storage_.back().get();
-    slot->name = name;
-  }
-  return *slot;
-}
-
-void TypeRegistry::Alias(const std::string& name, TypeInfo& info) { types_.try_emplace(name, &info); }
-
-const TypeInfo* TypeRegistry::Find(std::string_view name) const {
-  auto it = types_.find(name);
-  return it == types_.end() ? nullptr : it->second;
-}
-
-const FieldInfo* TypeInfo::FindField(std::string_view field) const {
-  for (const auto& f : fields)
-    if (f.name == field) return &f;
-  return nullptr;
-}
-
-const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
-  // Later registrations (the derived class) win over inherited ones.
-  for (auto it = methods.rbegin(); it != methods.rend(); ++it)
-    if (it->name == method) return &*it;
-  return nullptr;
-}
-
-// ---- Context and basic codecs ----
-
-std::string LoadContext::Where() const {
-  std::string w = file;
-  if (!node_path.empty()) w += ": node \"" + node_path + "\"";
-  if (!component.empty()) w += ": component \"" + component + "\"";
-  if (!field.empty()) w += ": field \"" + field + "\"";
-  return w;
-}
-
-void LoadContext::Fail(std::string_view what) const { throw SceneDataError(Where() + ": " + std::string(what)); }
-
-static std::string_view NextSegment(std::string_view& path) {
-  size_t slash = path.find('/');
-  std::string_view part = path.substr(0, slash);
-  path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-  return part;
-}
-
-Node* LoadContext::ResolvePath(std::string_view path) const {
-  Node* cur = node;
-  if (!path.empty() && path[0] == '/') {
-    path.remove_prefix(1);
-    if (scene_file) {
-      std::string_view first = NextSegment(path);
-      cur = nullptr;
-      if (scene_roots)
-        for (Node* r : *scene_roots)
-          if (r->name() == first) {
-            cur = r;
-            break;
-          }
-      if (!cur)
-        for (const auto& r : Engine::Current().roots())
-          if (r->name() == first) {
-            cur = r.get();
-            break;
-          }
-    } else {
-      cur = file_root;  // in a template, "/" is the template's root node
-    }
-  }
-  while (cur && !path.empty()) {
-    std::string_view part = NextSegment(path);
-    if (part.empty() || part == ".") continue;
-    cur = part == ".." ? cur->parent() : cur->Find(part);
-  }
-  return cur;
-}
-
-const char* JsonTypeName(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "a value of another kind";
-  }
-}
-
-void FieldCodec<bool>::Read(const Json& j, bool& v, const LoadContext& ctx) {
-  if (!j.is_boolean()) ctx.Fail(std::string("expected true or false, got ") + JsonTypeName(j));
-  v = j.get<bool>();
-}
-
-void FieldCodec<std::string>::Read(const Json& j, std::string& v, const LoadContext& ctx) {
-  if (j.is_null()) {
-    v.clear();
-    return;
-  }
-  if (!j.is_string()) ctx.Fail(std::string("expected a string, got ") + JsonTypeName(j));
-  v = j.get<std::string>();
-}
-
-static void ReadNumbers(const Json& j, float* out, size_t min_n, size_t max_n, const LoadContext& ctx) {
-  if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
-    ctx.Fail("expected an array of " + (min_n == max_n ? std::to_string(min_n) : std::to_string(min_n) + " to " +
-                                                                                     std::to_string(max_n)) +
-             " numbers, got " + JsonTypeName(j));
-  }
-  for (size_t i = 0; i < j.size(); ++i) {
-    if (!j[i].is_number()) ctx.Fail("expected numbers in the array, got " + std::string(JsonTypeName(j[i])));
-    out[i] = j[i].get<float>();
-  }
-}
-
-void FieldCodec<Vec2>::Read(const Json& j, Vec2& v, const LoadContext& ctx) {
-  float f[2];
-  ReadNumbers(j, f, 2, 2, ctx);
-  v = {f[0], f[1]};
-}
-
-void FieldCodec<Vec3>::Read(const Json& j, Vec3& v, const LoadContext& ctx) {
-  float f[3];
-  ReadNumbers(j, f, 3, 3, ctx);
-  v = {f[0], f[1], f[2]};
-}
-
-void FieldCodec<Quat>::Read(const Json& j, Quat& v, const LoadContext& ctx) {
-  Vec3 e;
-  FieldCodec<Vec3>::Read(j, e, ctx);
-  v = Quat::Euler(e);
-}
-
-void FieldCodec<Rect>::Read(const Json& j, Rect& v, const LoadContext& ctx) {
-  float f[4];
-  ReadNumbers(j, f, 4, 4, ctx);
-  v = {f[0], f[1], f[2], f[3]};
-}
-
-void FieldCodec<Color>::Read(const Json& j, Color& v, const LoadContext& ctx) {
-  if (j.is_string()) {
-    std::string s = j.get<std::string>();
-    auto hex = [&](size_t i) -> float {
-      auto digit = [&](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        ctx.Fail("bad colour \"" + s + "\"");
-      };
-      return static_cast<float>(digit(s[i]) * 16 + digit(s[i + 1])) / 255.0f;
-    };
-    if (s.size() != 7 && s.size() != 9) ctx.Fail("bad colour \"" + s + "\", expected #RRGGBB or #RRGGBBAA");
-    if (s[0] != '#') ctx.Fail("bad colour \"" + s + "\", expected #RRGGBB or #RRGGBBAA");
-    v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
-    return;
-  }
-  float f[4] = {1, 1, 1, 1};
-  ReadNumbers(j, f, 3, 4, ctx);
-  v = {f[0], f[1], f[2], f[3]};
-}
 
 void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& ctx) {
   if (j.is_null()) {
@@ -187,32 +15,9 @@ void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& c
   }
   if (!j.is_string()) ctx.Fail(std::string("expected a template name, got ") + JsonTypeName(j));
   std::string name = j.get<std::string>();
-  TemplateLibrary& lib = Engine::Current().templates();
+  TemplateLibrary& lib = TemplateLibrary::Of(Engine::Current());
   if (!lib.Has(name)) ctx.Fail("unknown template \"" + name + "\" (no file templates/" + name + ".json)");
   v = lib.Get(name);
-}
-
-// ---- Parsing ----
-
-Json ParseJsonText(const std::string& text, const std::string& file_label) {
-  try {
-    return Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    size_t byte = std::min<size_t>(e.byte == 0 ? 0 : e.byte - 1, text.size());
-    int line = 1, col = 1;
-    for (size_t i = 0; i < byte; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    std::string detail = e.what();
-    if (auto pos = detail.find("syntax error"); pos != std::string::npos) detail = detail.substr(pos);
-    throw SceneDataError(file_label + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                         ": malformed JSON: " + detail);
-  }
 }
 
 // ---- Building trees ----
@@ -435,54 +240,5 @@ Template TemplateLibrary::Get(const std::string& name) {
   loaded_[name] = std::move(root);
   return Template(raw, name);
 }
-
-// ---- Copies ----
-
-namespace {
-void CloneStructure(const Node& src, Node& dst, CloneContext& ctx,
-                    std::vector<std::pair<const Component*, Component*>>& pairs) {
-  ctx.map[&src] = &dst;
-  dst.SetTag(src.tag());
-  dst.SetActive(src.activeSelf());
-  dst.SetLocalPosition(src.localPosition());
-  dst.SetLocalRotation(src.localRotation());
-  dst.SetLocalScale(src.localScale());
-  for (const auto& c : src.components()) {
-    const TypeInfo& info = c->Type();
-    if (!info.create) {
-      Log::Error("cannot copy component " + info.name + " of node " + src.Path());
-      continue;
-    }
-    Component* copy = dst.AddComponent(info.create());
-    copy->SetEnabled(c->enabled());
-    ctx.map[c.get()] = copy;
-    pairs.emplace_back(c.get(), copy);
-  }
-  for (const auto& ch : src.children()) {
-    auto child = Node::CreateDetached(ch->name());
-    Node* raw = child.get();
-    dst.AdoptChild(std::move(child));
-    CloneStructure(*ch, *raw, ctx, pairs);
-  }
-}
-}  // namespace
-
-std::unique_ptr<Node> CloneTree(const Node& original) {
-  CloneContext ctx;
-  std::vector<std::pair<const Component*, Component*>> pairs;
-  auto root = Node::CreateDetached(original.name());
-  CloneStructure(original, *root, ctx, pairs);
-  for (auto& [src, dst] : pairs)
-    for (const auto& f : src->Type().fields) f.copy(*src, *dst, ctx);
-  return root;
-}
-
-Node* Instantiate(const Node* original, Node* parent) {
-  if (!original) return nullptr;
-  auto copy = CloneTree(*original);
-  return parent ? parent->AdoptChild(std::move(copy)) : Engine::Current().AdoptRoot(std::move(copy));
-}
-
-Node* Instantiate(const Template& original, Node* parent) { return Instantiate(original.root(), parent); }
 
 }  // namespace zl

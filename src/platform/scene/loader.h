@@ -23,12 +23,15 @@
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 
+// The templates of the running engine, loaded on first use: TemplateLibrary::Of(engine).
 class TemplateLibrary {
  public:
+  static TemplateLibrary& Of(Engine& engine) { return engine.Attachment<TemplateLibrary>(); }
+
   // The template assets/templates/NAME.json, loaded on first use.
   Template Get(const std::string& name);
   bool Has(const std::string& name);
@@ -51,9 +54,6 @@ std::vector<Node*> LoadSceneText(const std::string& text, const std::string& fil
 
 // Builds a detached node tree from one NODE object (for templates and tests).
 std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label);
-
-// A detached copy of a node tree, with the registered fields of every component copied.
-std::unique_ptr<Node> CloneTree(const Node& original);
 
 // Parses JSON text, reporting a syntax error with its line and column.
 Json ParseJsonText(const std::string& text, const std::string& file_label);

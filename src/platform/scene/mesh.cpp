@@ -135,13 +135,13 @@ void Mesh::ComputeBounds(Vec3& mn, Vec3& mx) const {
 }
 
 void FieldCodec<MeshPtr>::Read(const Json& j, MeshPtr& v, const LoadContext& ctx) {
-  if (j.is_null()) {
+  std::optional<std::string> name = ReadJsonOptionalString(j, ctx, "a mesh name");
+  if (!name) {
     v = nullptr;
     return;
   }
-  if (!j.is_string()) ctx.Fail(std::string("expected a mesh name, got ") + JsonTypeName(j));
-  v = Mesh::Primitive(j.get<std::string>());
-  if (!v) ctx.Fail("unknown mesh \"" + j.get<std::string>() + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
+  v = Mesh::Primitive(*name);
+  if (!v) ctx.Fail("unknown mesh \"" + *name + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
 }
 
 ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }

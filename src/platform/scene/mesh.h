@@ -8,7 +8,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

@@ -44,44 +44,41 @@ void ClickEvent::Invoke() const {
 }
 
 void FieldCodec<ClickEvent>::Read(const Json& j, ClickEvent& v, const LoadContext& ctx) {
-  if (!j.is_array()) ctx.Fail(std::string("expected an array of listeners, got ") + JsonTypeName(j));
+  size_t n = ReadJsonArray(j, ctx, "an array of listeners");
   v.persistent.clear();
-  v.persistent.resize(j.size());
-  for (size_t i = 0; i < j.size(); ++i) {
+  v.persistent.resize(n);
+  for (size_t i = 0; i < n; ++i) {
     LoadContext at = ctx;
     at.field = ctx.field + "[" + std::to_string(i) + "]";
-    const Json& e = j[i];
-    if (!e.is_object()) at.Fail(std::string("expected a listener object, got ") + JsonTypeName(e));
     PersistentCall& call = v.persistent[i];
     std::string target_path;
     bool has_arg = false;
-    for (auto it = e.begin(); it != e.end(); ++it) {
+    ReadJsonMembers(JsonElement(j, i), at, [&](const std::string& key, const Json& value) {
       LoadContext f = at;
-      f.field = at.field + "." + it.key();
-      const std::string& key = it.key();
-      if (key == "target") FieldCodec<std::string>::Read(*it, target_path, f);
-      else if (key == "component") FieldCodec<std::string>::Read(*it, call.component, f);
-      else if (key == "method") FieldCodec<std::string>::Read(*it, call.method, f);
+      f.field = at.field + "." + key;
+      if (key == "target") FieldCodec<std::string>::Read(value, target_path, f);
+      else if (key == "component") FieldCodec<std::string>::Read(value, call.component, f);
+      else if (key == "method") FieldCodec<std::string>::Read(value, call.method, f);
       else if (key == "int" || key == "float" || key == "string") {
         if (has_arg) f.Fail("a listener takes one argument");
         has_arg = true;
         if (key == "int") {
-          int32_t n = 0;
-          FieldCodec<int32_t>::Read(*it, n, f);
-          call.arg = MethodArg::Int(n);
+          int32_t number = 0;
+          FieldCodec<int32_t>::Read(value, number, f);
+          call.arg = MethodArg::Int(number);
         } else if (key == "float") {
           float x = 0;
-          FieldCodec<float>::Read(*it, x, f);
+          FieldCodec<float>::Read(value, x, f);
           call.arg = MethodArg::Float(x);
         } else {
           std::string s;
-          FieldCodec<std::string>::Read(*it, s, f);
+          FieldCodec<std::string>::Read(value, s, f);
           call.arg = MethodArg::String(s);
         }
       } else {
         f.Fail("unknown listener key (expected target, component, method and int, float or string)");
       }
-    }
+    }, "a listener object");
     if (target_path.empty()) at.Fail("a listener needs a \"target\" node path");
     if (call.component.empty()) at.Fail("a listener needs a \"component\" type");
     if (call.method.empty()) at.Fail("a listener needs a \"method\" name");

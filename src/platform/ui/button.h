@@ -17,7 +17,7 @@
 #include "platform/core/callback.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

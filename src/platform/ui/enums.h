@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 
@@ -22,8 +22,8 @@ struct NamedEnumEntry {
 template <class E, class Derived>
 struct NamedEnumCodec {
   static void Read(const Json& j, E& v, const LoadContext& ctx) {
-    if (j.is_number_integer()) {
-      int64_t n = j.get<int64_t>();
+    if (JsonIsInteger(j)) {
+      int64_t n = ReadJsonInteger(j, ctx);
       for (const auto& e : Derived::names)
         if (static_cast<int64_t>(e.value) == n) {
           v = e.value;
@@ -31,8 +31,7 @@ struct NamedEnumCodec {
         }
       ctx.Fail("no such value " + std::to_string(n) + ", expected " + Choices());
     }
-    if (!j.is_string()) ctx.Fail(std::string("expected a name, got ") + JsonTypeName(j));
-    std::string s = j.get<std::string>();
+    std::string s = ReadJsonString(j, ctx, "a name");
     for (const auto& e : Derived::names)
       if (s == e.name) {
         v = e.value;

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 
@@ -32,12 +32,8 @@ inline SpriteRef MakeSprite(const std::string& name) {
 template <>
 struct FieldCodec<SpriteRef> {
   static void Read(const Json& j, SpriteRef& v, const LoadContext& ctx) {
-    if (j.is_null()) {
-      v = nullptr;
-      return;
-    }
-    if (!j.is_string()) ctx.Fail(std::string("expected an image asset path, got ") + JsonTypeName(j));
-    v = MakeSprite(j.get<std::string>());
+    std::optional<std::string> path = ReadJsonOptionalString(j, ctx, "an image asset path");
+    v = path ? MakeSprite(*path) : nullptr;
   }
   static void Copy(const SpriteRef& s, SpriteRef& d, const CloneContext&) { d = s; }
 };

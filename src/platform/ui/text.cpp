@@ -3,7 +3,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/core/registry.h"
+#include "platform/scene/fields.h"
 
 namespace zl {
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "platform/core/log.h"
 
@@ -224,6 +225,26 @@ TEST(AudioDevice, PlaysTheMixerThroughTheDevice) {
   float peak = 0;
   for (size_t i = 0; i < tap.samples.size(); i += kCh) peak = std::max(peak, tap.samples[i]);
   EXPECT_FLOAT_EQ(peak, 0.5f);
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
+}
+
+TEST(AudioDevice, APausedDeviceHoldsItsVoicesWhereTheyAre) {
+  AudioMixer mixer;
+  AudioDevice device(mixer);
+  ASSERT_TRUE(device.IsOpen());
+  TapRecorder tap;
+  device.SetTap([&](const float* s, int frames) { tap.Add(s, frames); });
+  device.SetPaused(true);
+  auto id = mixer.Start(Ramp(500), 1, false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several blocks' time
+  EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Playing);
+  {
+    std::lock_guard lock(tap.mutex);
+    EXPECT_TRUE(tap.samples.empty());
+  }
+  device.SetPaused(false);
+  ASSERT_TRUE(tap.WaitFor(4096));
+  device.SetTap(nullptr);
   EXPECT_EQ(mixer.State(id), AudioMixer::VoiceState::Ended);
 }
 

@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
 #include "platform/render/renderer.h"
+#include "platform/run/pause_overlay.h"
 #include "platform/window/window.h"
 #include "support/world.h"
 
@@ -54,8 +55,8 @@ TEST(WindowOptionsTest, PhoneScreensFitOnTheDesktopInTheirShape) {
     EXPECT_EQ(FitWindowSize(c.w, c.h, c.desk_w, c.desk_h), std::make_pair(c.want_w, c.want_h)) << c.w << "x" << c.h;
 }
 
-TEST(MousePointerTest, AQuickClickIsOneFrameHeld) {
-  MousePointer m;
+TEST(WindowPointerTest, AQuickClickIsOneFrameHeld) {
+  WindowPointer m;
   m.OnMove({10, 20});
   m.OnButton(true);
   m.OnButton(false);  // both before the next frame
@@ -66,8 +67,8 @@ TEST(MousePointerTest, AQuickClickIsOneFrameHeld) {
   EXPECT_FALSE(m.Read(0).held);
 }
 
-TEST(MousePointerTest, ReleaseAndPressBetweenFramesShowsTheRelease) {
-  MousePointer m;
+TEST(WindowPointerTest, ReleaseAndPressBetweenFramesShowsTheRelease) {
+  WindowPointer m;
   m.OnButton(true);
   m.BeginFrame();
   EXPECT_TRUE(m.Read(0).held);
@@ -81,21 +82,22 @@ TEST(MousePointerTest, ReleaseAndPressBetweenFramesShowsTheRelease) {
   EXPECT_TRUE(m.Read(0).held);
 }
 
-TEST(MousePointerTest, SdlEventsOfTheLeftButtonOnlyAreMappedToScreenPixels) {
-  MousePointer m;
-  auto to_screen = [](int x, int y) { return Vec2{x * 2.0f, 960.0f - y * 2.0f}; };
+TEST(WindowPointerTest, SdlEventsOfTheLeftButtonOnlyAreMappedToScreenPixels) {
+  WindowPointer m;
+  auto to_screen = [](float x, float y) { return Vec2{x * 2.0f, 960.0f - y * 2.0f}; };
+  const Vec2 window{270, 480};
   SDL_Event e{};
   e.type = SDL_MOUSEBUTTONDOWN;
   e.button.button = SDL_BUTTON_RIGHT;
   e.button.x = 5;
   e.button.y = 5;
-  m.HandleEvent(e, to_screen);
+  m.HandleEvent(e, to_screen, window);
   m.BeginFrame();
   EXPECT_FALSE(m.Read(0).held);
   e.button.button = SDL_BUTTON_LEFT;
   e.button.x = 100;
   e.button.y = 30;
-  m.HandleEvent(e, to_screen);
+  m.HandleEvent(e, to_screen, window);
   m.BeginFrame();
   EXPECT_TRUE(m.Read(0).held);
   EXPECT_EQ(m.Read(0).position, (Vec2{200, 900}));
@@ -103,23 +105,134 @@ TEST(MousePointerTest, SdlEventsOfTheLeftButtonOnlyAreMappedToScreenPixels) {
   move.type = SDL_MOUSEMOTION;
   move.motion.x = 50;
   move.motion.y = 480;
-  m.HandleEvent(move, to_screen);
+  m.HandleEvent(move, to_screen, window);
   EXPECT_EQ(m.Read(0).position, (Vec2{100, 0}));
+}
+
+// Fingers and the mouse share the one finger: the first down holds it until it lifts.
+TEST(WindowPointerTest, OneFingerOrTheMouseAtATimeDrivesTheFinger) {
+  auto to_screen = [](float x, float y) { return Vec2{x, 100.0f - y}; };  // a 200 x 100 window
+  const Vec2 window{200, 100};
+  auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+  };
+  auto mouse = [](Uint32 type, int x, int y, Uint32 which = 0) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = which;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.which = which;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    return e;
+  };
+  struct Step {
+    SDL_Event event;
+    bool held;     // what the game reads in the next frame
+    Vec2 position;
+  } steps[] = {
+      {finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), true, {100, 50}},
+      {finger(SDL_FINGERMOTION, 7, 0.25f, 0.2f), true, {50, 80}},
+      {finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), true, {50, 80}},      // a second finger: ignored
+      {finger(SDL_FINGERMOTION, 8, 0.9f, 0.9f), true, {50, 80}},
+      {finger(SDL_FINGERUP, 8, 0.9f, 0.9f), true, {50, 80}},        // its lift too
+      {mouse(SDL_MOUSEMOTION, 150, 10, SDL_TOUCH_MOUSEID), true, {50, 80}},  // SDL's copy of a touch
+      {mouse(SDL_MOUSEBUTTONDOWN, 150, 10), true, {50, 80}},        // the mouse during a touch
+      {mouse(SDL_MOUSEMOTION, 150, 10), true, {50, 80}},
+      {finger(SDL_FINGERUP, 7, 0.5f, 0.0f), false, {100, 100}},
+      {mouse(SDL_MOUSEBUTTONUP, 150, 10), false, {100, 100}},       // its press was never taken
+      {mouse(SDL_MOUSEBUTTONDOWN, 20, 30, SDL_TOUCH_MOUSEID), false, {100, 100}},
+      {mouse(SDL_MOUSEBUTTONDOWN, 20, 30), true, {20, 70}},
+      {finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f), true, {20, 70}},      // a finger during a click
+      {mouse(SDL_MOUSEMOTION, 40, 30), true, {40, 70}},
+      {mouse(SDL_MOUSEBUTTONUP, 40, 30), false, {40, 70}},
+      {finger(SDL_FINGERUP, 9, 0.5f, 0.5f), false, {40, 70}},
+      {finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), true, {20, 90}},      // a new touch takes it
+  };
+  WindowPointer p;
+  int i = 0;
+  for (const auto& s : steps) {
+    p.HandleEvent(s.event, to_screen, window);
+    p.BeginFrame();
+    EXPECT_EQ(p.Read(0).held, s.held) << "step " << i;
+    EXPECT_EQ(p.Read(0).position, s.position) << "step " << i;
+    ++i;
+  }
+  p.Release();  // the game paused during the touch: it must go down anew
+  p.BeginFrame();
+  EXPECT_FALSE(p.Read(0).held);
+  p.HandleEvent(finger(SDL_FINGERMOTION, 9, 0.5f, 0.5f), to_screen, window);
+  p.HandleEvent(finger(SDL_FINGERUP, 9, 0.5f, 0.5f), to_screen, window);
+  p.HandleEvent(finger(SDL_FINGERDOWN, 3, 0.5f, 0.5f), to_screen, window);
+  p.BeginFrame();
+  EXPECT_TRUE(p.Read(0).held);
+  EXPECT_EQ(p.Read(0).position, (Vec2{100, 50}));
+}
+
+TEST(WindowLayoutTest, TheGameScreenKeepsAPortraitShapeInAnyWindow) {
+  struct Case {
+    int w, h, want_w, want_h;
+  } cases[] = {
+      {540, 960, 540, 960},     // 9:16 as it is
+      {768, 1024, 768, 1024},   // 3:4, the widest kept
+      {900, 1920, 900, 1920},   // 9:19.2
+      {960, 540, 405, 540},     // landscape: bars left and right
+      {1920, 1080, 810, 1080},  // a full HD monitor
+      {1000, 1000, 750, 1000},  // square
+      {300, 1000, 300, 650},    // narrower than 9:19.5: bars above and below
+      {0, 0, 1, 1},             // minimised
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PortraitScreen(c.w, c.h), std::make_pair(c.want_w, c.want_h)) << c.w << "x" << c.h;
+}
+
+TEST(WindowLayoutTest, ARememberedPlaceOpensWhereItWasWhileADisplayHoldsIt) {
+  const std::vector<SDL_Rect> displays = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+  struct Case {
+    WindowPlace last;
+    std::optional<WindowPlace> want;
+  } cases[] = {
+      {{100, 50, 540, 960, false}, WindowPlace{100, 50, 540, 960, false}},
+      {{2000, 10, 540, 960, true}, WindowPlace{2000, 10, 540, 960, true}},   // on the second monitor
+      {{1500, 100, 540, 960, false}, WindowPlace{1920 - 540, 80, 540, 960, false}},  // pulled back whole
+      {{10, 10, 800, 1400, false}, WindowPlace{10, 0, 800, 1040, false}},    // cut to the display
+      {{4000, 100, 540, 960, false}, WindowPlace{690, 40, 540, 960, false}},  // that monitor is gone
+      {{-900, 100, 2000, 1200, false}, WindowPlace{0, 0, 1920, 1040, false}},
+      {{100, 50, 0, 960, false}, std::nullopt},
+  };
+  EXPECT_EQ(PlaceOnDisplays({0, 0, 540, 960, false}, {}), std::nullopt);
+  for (const auto& c : cases) {
+    EXPECT_EQ(PlaceOnDisplays(c.last, displays), c.want) << c.last.x << "," << c.last.y << " " << c.last.width << "x"
+                                                         << c.last.height;
+  }
+}
+
+// A camera on a green background looking at a red box in the middle.
+void BuildBoxScene() {
+  Node* cam = Node::Create("Camera");
+  cam->AddComponent<Camera>()->backgroundColor = {0, 1, 0};
+  Node* box = Node::Create("Box");
+  box->SetPosition({0, 0, 5});
+  box->AddComponent<MeshFilter>()->mesh = Mesh::Primitive("box");
+  auto* r = box->AddComponent<MeshRenderer>();
+  r->color = Color::Red();
+  r->unlit = true;
 }
 
 struct WindowRunTest : ::testing::Test {
   testing_support::TempDir dir;
   Engine engine;
-  void SetUp() override {
-    Node* cam = Node::Create("Camera");
-    cam->AddComponent<Camera>()->backgroundColor = {0, 1, 0};
-    Node* box = Node::Create("Box");
-    box->SetPosition({0, 0, 5});
-    box->AddComponent<MeshFilter>()->mesh = Mesh::Primitive("box");
-    auto* r = box->AddComponent<MeshRenderer>();
-    r->color = Color::Red();
-    r->unlit = true;
-  }
+  void SetUp() override { BuildBoxScene(); }
 };
 
 TEST_F(WindowRunTest, PlaysForTheGivenGameTimeAndTakesScreenshots) {
@@ -188,6 +301,222 @@ TEST_F(WindowRunTest, ScreenshotFolderThatCannotBeMadeIsReported) {
   o.screenshots_dir = dir.path / "file" / "shots";
   EXPECT_EQ(RunWindow(engine, o), 2);
   EXPECT_TRUE(log.Contains("screenshot folder"));
+}
+
+SDL_Event KeyDown(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  return e;
+}
+
+SDL_Event WindowEvent(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+  return e;
+}
+
+SDL_Event Tap(bool finger) {
+  SDL_Event e{};
+  if (finger) {
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.x = e.tfinger.y = 0.5f;
+  } else {
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = e.button.y = 20;
+  }
+  return e;
+}
+
+void Push(SDL_Event e) { SDL_PushEvent(&e); }
+
+// Ends a window run as the close button does.
+void Quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
+Node* Root(const Engine& engine, const std::string& name) {
+  for (const auto& r : engine.roots())
+    if (r->name() == name) return r.get();
+  return nullptr;
+}
+
+
+// While paused no frame plays: game time and the physics steps stand still, the scene shows
+// dimmed under the overlay, and the first frame after it is one frame long, not the pause.
+TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
+  struct Case {
+    const char* name;
+    SDL_Event pause, resume;
+  } cases[] = {
+      {"focus lost, P", WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), KeyDown(SDLK_p)},
+      {"minimised, a tap", WindowEvent(SDL_WINDOWEVENT_MINIMIZED), Tap(false)},
+      {"P, Esc", KeyDown(SDLK_p), KeyDown(SDLK_ESCAPE)},
+      {"Esc, a finger", KeyDown(SDLK_ESCAPE), Tap(true)},
+  };
+  for (const auto& c : cases) {
+    Engine engine;
+    BuildBoxScene();
+    WindowRunOptions o;
+    o.offscreen = true;
+    o.screen = std::make_pair(60, 90);
+    o.seconds = 30;  // a bound; the run ends with the first frame after the pause
+    std::vector<bool> pauses;
+    o.on_pause = [&](bool paused) { pauses.push_back(paused); };
+    int paused_turns = 0;
+    double paused_at = -1, resumed_frame_dt = -1;
+    int64_t steps_at_pause = 0, frames_at_pause = 0;
+    float playing_red = 0, paused_red = 0;
+    o.after_present = [&](bool paused) {
+      float red = engine.GetSystem<Renderer>()->ReadPixels().At(30, 45).r;  // the red box
+      Node* overlay = Root(engine, PauseOverlay::kNodeName);
+      ASSERT_NE(overlay, nullptr);
+      EXPECT_EQ(overlay->activeSelf(), paused) << c.name;
+      if (!paused) {
+        if (paused_at >= 0 && resumed_frame_dt < 0) {
+          resumed_frame_dt = engine.frameTime() - paused_at;
+          Quit();
+        }
+        if (engine.frameCount() == 3 && paused_at < 0) {
+          playing_red = red;
+          paused_at = engine.frameTime();
+          steps_at_pause = engine.physicsStepCount();
+          frames_at_pause = engine.frameCount();
+          Push(c.pause);
+        }
+        return;
+      }
+      ++paused_turns;
+      paused_red = red;
+      EXPECT_EQ(engine.frameTime(), paused_at) << c.name;
+      EXPECT_EQ(engine.physicsStepCount(), steps_at_pause) << c.name;
+      EXPECT_EQ(engine.frameCount(), frames_at_pause) << c.name;
+      if (paused_turns == 2) Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));  // focus back: still paused
+      if (paused_turns == 4) Push(c.resume);
+    };
+    ASSERT_EQ(RunWindow(engine, o), 0) << c.name;
+    EXPECT_EQ(paused_turns, 4) << c.name;
+    EXPECT_EQ(pauses, (std::vector<bool>{true, false})) << c.name;
+    EXPECT_NEAR(resumed_frame_dt, 1.0 / 60, 1e-6) << c.name;
+    EXPECT_FLOAT_EQ(playing_red, 1) << c.name;
+    EXPECT_GT(paused_red, 0.15f) << c.name;  // dimmed, not blacked out
+    EXPECT_LT(paused_red, 0.5f) << c.name;
+    EXPECT_EQ(Root(engine, PauseOverlay::kNodeName), nullptr) << c.name;  // gone with the run
+  }
+}
+
+// Resized into any shape, the game's screen stays portrait with bars around it, and the
+// mouse still lands on the same spot of the game.
+TEST_F(WindowRunTest, AResizedWindowKeepsTheScreenPortraitWithBars) {
+  struct Case {
+    int window_w, window_h;
+    Rect presented;  // where the game's screen sits in the window
+  } cases[] = {
+      {900, 500, {262, 0, 375, 500}},   // landscape: bars left and right
+      {300, 1000, {0, 175, 300, 650}},  // very narrow: bars above and below
+      {450, 800, {0, 0, 450, 800}},     // 9:16: no bars
+  };
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 30;  // a bound; the run ends once every shape was seen
+  size_t next = 0;
+  int64_t resized_at = -1;
+  std::vector<Vec2> clicks;
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (resized_at >= 0 && engine.frameCount() == resized_at + 1) {
+      const Case& c = cases[next];
+      Rect r = engine.GetSystem<Renderer>()->presentedRect();
+      EXPECT_EQ(engine.screenWidth(), static_cast<int>(c.presented.width)) << c.window_w << "x" << c.window_h;
+      EXPECT_EQ(engine.screenHeight(), static_cast<int>(c.presented.height)) << c.window_w << "x" << c.window_h;
+      EXPECT_EQ(r, c.presented) << c.window_w << "x" << c.window_h;
+      ++next;
+      resized_at = -1;
+      // A click in the middle of the window is a click in the middle of the game's screen.
+      SDL_Event click{};
+      click.type = SDL_MOUSEBUTTONDOWN;
+      click.button.button = SDL_BUTTON_LEFT;
+      click.button.x = c.window_w / 2;
+      click.button.y = c.window_h / 2;
+      SDL_PushEvent(&click);
+      click.type = SDL_MOUSEBUTTONUP;
+      SDL_PushEvent(&click);
+      return;
+    }
+    if (engine.frameCount() >= 2 && resized_at < 0 && next < std::size(cases)) {
+      SDL_SetWindowSize(window, cases[next].window_w, cases[next].window_h);
+      resized_at = engine.frameCount();
+    } else if (next == std::size(cases) && clicks.size() == next) {
+      Quit();
+    }
+  };
+  o.after_frame = [&] {
+    if (engine.pointerDown()) clicks.push_back(engine.pointerPosition());
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  EXPECT_EQ(next, std::size(cases));
+  ASSERT_EQ(clicks.size(), std::size(cases));
+  for (size_t i = 0; i < clicks.size(); ++i) {
+    EXPECT_NEAR(clicks[i].x, cases[i].presented.width / 2, 1) << i;
+    EXPECT_NEAR(clicks[i].y, cases[i].presented.height / 2, 1) << i;
+  }
+}
+
+// F11 fills the screen and gives the window its place back; the place the run ends with is
+// the window's own, also when it ends filling the screen, and a next run opens there.
+TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_InitSubSystem(SDL_INIT_VIDEO);  // for the display's size
+  SDL_Rect display{};
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0) << SDL_GetError();
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 30;  // a bound; the run ends after the last change
+  o.place = WindowPlace{40, 30, 300, 500, false};
+  std::vector<std::string> seen;
+  std::optional<WindowPlace> closed_at;
+  o.on_close = [&](const WindowPlace& p) { closed_at = p; };
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_ShowWindow(window);  // as on a desktop: a hidden window would fill the screen only once shown
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &w, &h);
+    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    std::string state = std::to_string(w) + "x" + std::to_string(h) + (full ? " full" : " at " + std::to_string(x) + "," + std::to_string(y)) +
+                        ", screen " + std::to_string(engine.screenWidth()) + "x" + std::to_string(engine.screenHeight());
+    int64_t f = engine.frameCount();
+    if (f == 1 || f == 3 || f == 6 || f == 10 || f == 14) seen.push_back(state);  // two frames after each change
+    if (f == 2) SDL_SetWindowPosition(window, 60, 20);  // the player moves it
+    if (f == 4 || f == 8 || f == 12) Push(KeyDown(SDLK_F11));
+    if (f == 14) Quit();
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  const std::string full = std::to_string(display.w) + "x" + std::to_string(display.h) + " full, screen " +
+                           std::to_string(PortraitScreen(display.w, display.h).first) + "x" + std::to_string(display.h);
+  EXPECT_EQ(seen, (std::vector<std::string>{"300x500 at 40,30, screen 300x500", "300x500 at 60,20, screen 300x500", full,
+                                            "300x500 at 60,20, screen 300x500", full}));
+  ASSERT_TRUE(closed_at);
+  EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
+
+  // The next launch opens there, filling the screen again.
+  Engine next;
+  BuildBoxScene();
+  o.place = closed_at;
+  o.after_present = [&](bool) {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    Quit();
+  };
+  closed_at.reset();
+  ASSERT_EQ(RunWindow(next, o), 0);
+  EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/scene/json_reader.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace {
 

@@ -1,26 +1,25 @@
-#include "platform/run/frame_profile.h"
+#include "app/FrameProfile.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
 
-namespace zl {
 namespace {
 
 double Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
 
-FrameProfile::FrameProfile(Engine& engine, std::chrono::steady_clock::time_point started)
+FrameProfile::FrameProfile(zl::Engine& engine, std::chrono::steady_clock::time_point started)
     : engine_(engine), started_(started) {
   engine_.SetProfiling(true);
 }
 
-double FrameProfile::PhysicsSeconds() const { return engine_.SystemSeconds<PhysicsWorld>(); }
-double FrameProfile::RenderSeconds() const { return engine_.SystemSeconds<Renderer>(); }
+double FrameProfile::PhysicsSeconds() const { return engine_.SystemSeconds<zl::PhysicsWorld>(); }
+double FrameProfile::RenderSeconds() const { return engine_.SystemSeconds<zl::Renderer>(); }
 
 void FrameProfile::BeginFrame() {
   frame_begin_ = std::chrono::steady_clock::now();
@@ -65,4 +64,3 @@ bool FrameProfile::Write(const std::filesystem::path& file, std::string* error) 
   return false;
 }
 
-}  // namespace zl

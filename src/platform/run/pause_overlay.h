@@ -1,0 +1,28 @@
+#pragma once
+// The paused state on the screen: the last frame dimmed, "PAUSED" and how to play on, on a
+// screen canvas above every other. The window loop shows it while game time stands still.
+#include "platform/core/engine.h"
+
+namespace zl {
+
+class PauseOverlay {
+ public:
+  static constexpr const char* kNodeName = "PauseOverlay";
+  static constexpr const char* kTitle = "PAUSED";
+  static constexpr const char* kHint = "Tap, P or Esc to play on";
+
+  // Adds the overlay, hidden, as a root of the running scene; it outlives scene loads.
+  PauseOverlay();
+  // Takes it out of the scene again.
+  ~PauseOverlay();
+  PauseOverlay(const PauseOverlay&) = delete;
+  PauseOverlay& operator=(const PauseOverlay&) = delete;
+
+  void Show(bool shown);
+  bool shown() const;
+
+ private:
+  Ref<Node> root_;
+};
+
+}  // namespace zl
