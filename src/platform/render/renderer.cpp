@@ -208,6 +208,7 @@ struct Renderer::Impl {
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
   std::vector<float> staging;
+  std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
   // The frame: drawn into draw_fbo (multisampled when antialiased), resolved into fbo.
   int width = 0, height = 0;
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
@@ -485,10 +486,22 @@ void Renderer::Render() {
 
 void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh) {
   if (list.empty()) return;
-  if (sort_by_mesh)
-    std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) {
-      return a->mesh != b->mesh ? a->mesh < b->mesh : a->mirrored < b->mirrored;
+  if (sort_by_mesh) {
+    // One batch per mesh, the batches of small things first: what stands on a floor hides
+    // the floor behind it before the floor is drawn, and hidden pixels cost no shading.
+    batch_extent.clear();
+    for (const DrawItem* it : list) {
+      float& e = batch_extent[it->mesh];
+      e = std::max(e, it->radius);
+    }
+    std::stable_sort(list.begin(), list.end(), [this](const DrawItem* a, const DrawItem* b) {
+      if (a->mesh != b->mesh) {
+        float ea = batch_extent[a->mesh], eb = batch_extent[b->mesh];
+        return ea != eb ? ea < eb : a->mesh < b->mesh;
+      }
+      return a->mirrored < b->mirrored;
     });
+  }
   staging.resize(list.size() * kFloatsPerInstance);
   float* out = staging.data();
   for (const DrawItem* it : list) {
