@@ -3,10 +3,11 @@
 // world holds, and steps both in turn; the counters give the microseconds per step of each
 // and their ratio (ours / bare).
 //
-// The twin is Bullet as one would use it without our layer: static boxes and hulls, dynamic
-// and kinematic bodies, the moving triggers as ghost objects with the ghost pair callback, one
-// stepSimulation of dt per step, and after it each ghost's overlaps read from the contact
-// manifolds of its pairs (points at distance <= 0, manifolds cleared after reading).
+// The twin is Bullet as one would use it without our layer: static boxes, cylinders and hulls,
+// dynamic and kinematic bodies with the same margins and damping, the moving triggers as ghost
+// objects with the ghost pair callback, one stepSimulation of dt per step, and after it each
+// ghost's overlaps read from the contact manifolds of its pairs (points at distance <= 0,
+// manifolds cleared after reading).
 //
 // Stages:
 //   Hole    the real Hole stage 0, built by the game's regular start from the main scene: its
@@ -16,8 +17,11 @@
 //   Synthetic/HoleFalling  400 floor tiles, 60 convex objects dropped onto them and a
 //           kinematic trigger cylinder circling; rebuilt for each iteration of 150 steps
 //   Synthetic/Sweep3000    3000 static trigger tufts, 40 houses, a floor, a moving trigger
-// The game's own trigger handlers (floor opening, grass cutting) are switched off in the real
-// stages, so that both worlds keep holding the same bodies.
+// In the real stages the game's own trigger handlers run (floor pieces open under the hole and
+// close behind it, swallowed objects drop and go 5 s later, tufts are cut), and the twin does
+// the same on its own overlaps: it switches the contact response of floor pieces and objects,
+// adds and removes a coarse piece's tiles and removes cut tufts. Removals happen after the
+// step in both worlds (our engine destroys nodes at the end of the frame), outside the timing.
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
@@ -27,6 +31,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,8 +43,11 @@
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/world.h"
+#include "hole/HoleCollision.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
+#include "scratch_store.h"
 
 using namespace zl;
 
@@ -78,22 +86,6 @@ class BenchTriggerCount : public Component {
 };
 ZL_REGISTER(BenchTriggerCount) {}
 
-// A store of its own for the game while the benchmark runs.
-struct ScratchStore {
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "zl_physics_bench";
-  std::unique_ptr<Store> store;
-  ScratchStore() {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    store = std::make_unique<Store>(dir);
-    Store::SetCurrent(store.get());
-  }
-  ~ScratchStore() {
-    Store::SetCurrent(nullptr);
-    store.reset();
-    std::filesystem::remove_all(dir);
-  }
-};
 
 // A stage in our engine: the moving part is `mover`, its trigger volume counts its events.
 struct OurWorld {
@@ -104,10 +96,14 @@ struct OurWorld {
   BenchTriggerCount* count = nullptr;
   PhysicsWorld* world = nullptr;
 
+  bool frames = false;  // whole engine frames (the game's handlers destroy nodes at their end)
+  double physics_seconds = 0;
+
   void Finish(Node* mover_node, Collider* volume) {
     mover = mover_node;
     count = volume->node()->AddComponent<BenchTriggerCount>();
     world = &PhysicsWorld::Current();
+    engine.SetProfiling(true);
     Drive(0);
     world->OnPhysicsStep(kDt);  // everything joins
   }
@@ -117,9 +113,17 @@ struct OurWorld {
     else
       mover->SetPosition(path.PositionAt(i));
   }
-  void Step(int i) {
+  // Our step; returns its seconds.
+  double Step(int i) {
     Drive(i);  // the game's move, then our step
-    world->OnPhysicsStep(kDt);
+    if (!frames) {
+      auto t0 = std::chrono::steady_clock::now();
+      world->OnPhysicsStep(kDt);
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    double before = engine.SystemSeconds<PhysicsWorld>();
+    engine.Frame(kDt);  // exactly one physics step
+    return engine.SystemSeconds<PhysicsWorld>() - before;
   }
 };
 
@@ -197,7 +201,7 @@ void DisableComponents(Node* root, const char* type) {
 // scene does not build it.
 std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   auto w = std::make_unique<OurWorld>();
-  w->store = std::make_unique<ScratchStore>();
+  w->store = std::make_unique<ScratchStore>("zl_physics_bench");
   Log::SetQuiet(true);
   LoadSceneFile(Assets::Resolve("scenes/Main.json"));
   Node* hole_stages = FindInScene("GameHole/GameView/Stages");
@@ -209,8 +213,9 @@ std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   w->engine.Frame(1.0f / 60);  // one more, for everything to settle into the world
   (hole_stage ? sweep_stages : hole_stages)->SetActive(false);  // one stage in the world
   Node* stages = hole_stage ? hole_stages : sweep_stages;
-  DisableComponents(stages, "HoleCollision");
-  DisableComponents(stages, "EdgeCollision");
+  // The benchmark moves the hole or mower itself; the handlers of their volumes stay.
+  for (const char* type : {"StageController", "HoleAction", "PlayerAction"}) DisableComponents(stages, type);
+  w->frames = true;
   Node* mover = stages->Find(hole_stage ? "Hole" : "Mower");
   Collider* volume = mover->Find(hole_stage ? "Scale/HoleCollision" : "LawnMower/CenterParts/Edges/EdgeCollision")
                          ->GetComponent<Collider>();
@@ -237,7 +242,7 @@ struct BareWorld {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  std::map<std::tuple<float, float, float>, btCollisionShape*> boxes;        // by size
+  std::map<std::tuple<int, float, float, float>, btCollisionShape*> simple;  // boxes and cylinders by size
   std::map<std::tuple<const Mesh*, float, float, float>, btCollisionShape*> hulls;  // by mesh and scale
   // The moving part: its body (if it collides) and the ghosts riding on it.
   const Path& path;
@@ -251,23 +256,45 @@ struct BareWorld {
   std::vector<Ghost> ghosts;
   btManifoldArray manifolds;
   int enters = 0, leaves = 0;
+  // What the game's handlers look at: the node's name and tag, and a coarse floor piece's tiles.
+  struct Info {
+    std::string name, tag;
+    std::vector<btCollisionObject*> tiles;  // out of the world until the piece opens
+  };
+  std::map<const btCollisionObject*, Info> infos;
+  std::vector<std::pair<int, btCollisionObject*>> removals;  // (step, object), after the step
+  bool handlers = false;
 
   btCollisionShape* ShapeOf(const Collider* c, Vec3 scale, Vec3& center) {
     Vec3 s = Abs(scale);
+    center = {};
+    Vec3 size = s;
+    MeshPtr mesh;
     if (auto* box = dynamic_cast<const BoxCollider*>(c)) {
       center = Scale(box->center(), scale);
-      Vec3 size = Scale(Abs(box->size()), s);
-      auto key = std::make_tuple(size.x, size.y, size.z);
-      if (!boxes.count(key)) {
-        shapes.push_back(std::make_unique<btBoxShape>(Bt(size) * 0.5f));
-        boxes[key] = shapes.back().get();
-      }
-      return boxes[key];
+      size = Scale(Abs(box->size()), s);
+    } else {
+      mesh = dynamic_cast<const MeshCollider*>(c)->mesh();
+      if (!mesh) mesh = c->GetComponent<MeshFilter>()->mesh;
     }
-    auto* mc = dynamic_cast<const MeshCollider*>(c);
-    MeshPtr mesh = mc->mesh();
-    if (!mesh) mesh = c->GetComponent<MeshFilter>()->mesh;
-    center = {};
+    // The box and round cylinder primitives are boxes and cylinders, as in our world.
+    bool box = !mesh || mesh == Mesh::Primitive("box");
+    bool cylinder = mesh == Mesh::Primitive("cylinder") && std::fabs(s.x - s.z) <= 1e-5f * std::max(s.x, s.z);
+    if (box || cylinder) {
+      auto key = std::make_tuple(box ? 0 : 1, size.x, size.y, size.z);
+      if (!simple.count(key)) {
+        btVector3 half = Bt(size) * 0.5f;
+        std::unique_ptr<btConvexInternalShape> shape;
+        if (box)
+          shape = std::make_unique<btBoxShape>(half);
+        else
+          shape = std::make_unique<btCylinderShape>(half);
+        shape->setMargin(std::min(0.04f, half[half.minAxis()] * 0.25f));
+        shapes.push_back(std::move(shape));
+        simple[key] = shapes.back().get();
+      }
+      return simple[key];
+    }
     auto key = std::make_tuple(mesh.get(), s.x, s.y, s.z);
     if (!hulls.count(key)) {
       btConvexHullShape full;
@@ -286,7 +313,25 @@ struct BareWorld {
 
   static btTransform Pose(const Node* n) { return btTransform(Bt(n->rotation()), Bt(n->position())); }
 
-  BareWorld(const OurWorld& ours) : path(ours.path) {
+  std::unique_ptr<btRigidBody> StaticSolid(const Collider* c) {
+    const Node* n = c->node();
+    Vec3 center;
+    btCollisionShape* shape = ShapeOf(c, n->lossyScale(), center);
+    auto body = std::make_unique<btRigidBody>(0, nullptr, shape);
+    body->setWorldTransform(btTransform(Bt(n->rotation()), Bt(n->position() + n->rotation() * center)));
+    return body;
+  }
+
+  // Our Bullet body of a Rigidbody, for its damping.
+  static const btRigidBody* OursOf(const OurWorld& ours, const Rigidbody* rb) {
+    const btCollisionObjectArray& all = ours.world->bullet().getCollisionObjectArray();
+    for (int i = 0; i < all.size(); ++i)
+      if (all[i]->getUserIndex() == 2 && static_cast<PhysicsBodyEntry*>(all[i]->getUserPointer())->rigidbody == rb)
+        return btRigidBody::upcast(all[i]);
+    return nullptr;
+  }
+
+  BareWorld(const OurWorld& ours) : path(ours.path), handlers(ours.frames) {
     world.setGravity(btVector3(0, -9.81f, 0));
     world.setForceUpdateAllAabbs(false);
     broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&ghost_pairs);
@@ -321,13 +366,21 @@ struct BareWorld {
         o->setActivationState(ISLAND_SLEEPING);
         world.addCollisionObject(o.get(), btBroadphaseProxy::StaticFilter,
                                  btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        infos[o.get()] = Info{n->name(), n->tag(), {}};
         objects.push_back(std::move(o));
       } else if (rb) {
         parts[rb].emplace_back(shape, Pose(rb->node()).inverse() * pose);
       } else {
-        auto body = std::make_unique<btRigidBody>(0, nullptr, shape);
-        body->setWorldTransform(pose);
+        auto body = StaticSolid(c);
         world.addRigidBody(body.get());
+        Info& info = infos[body.get()] = Info{n->name(), n->tag(), {}};
+        if (n->name() == "FloorCollision_Parent")  // its tiles, ready for when it opens
+          for (int k = 0; k < n->childCount(); ++k)
+            if (auto* tile = n->GetChild(k)->GetComponent<BoxCollider>()) {
+              info.tiles.push_back(StaticSolid(tile).release());
+              objects.emplace_back(info.tiles.back());
+              infos[info.tiles.back()] = Info{tile->node()->name(), tile->node()->tag(), {}};
+            }
         objects.push_back(std::move(body));
       }
     }
@@ -348,21 +401,92 @@ struct BareWorld {
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setActivationState(DISABLE_DEACTIVATION);
       }
+      if (const btRigidBody* twin = OursOf(ours, rb)) body->setDamping(twin->getLinearDamping(), twin->getAngularDamping());
       int c = rb->constraints();
       body->setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
       body->setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
       world.addRigidBody(body.get());
       if (!rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
       if (rb->node() == ours.mover) mover_body = body.get();
+      infos[body.get()] = Info{rb->node()->name(), rb->node()->tag(), {}};
       objects.push_back(std::move(body));
     }
   }
   ~BareWorld() {
     for (Ghost& g : ghosts) world.removeCollisionObject(g.object.get());
-    for (auto& o : objects) world.removeCollisionObject(o.get());
+    for (auto& o : objects)
+      if (o->getBroadphaseHandle()) world.removeCollisionObject(o.get());
   }
 
-  void Step(int i) {
+  void Wake(btCollisionObject* o) {
+    struct Waker : btBroadphaseAabbCallback {
+      bool process(const btBroadphaseProxy* q) override {
+        auto* body = btRigidBody::upcast(static_cast<btCollisionObject*>(q->m_clientObject));
+        if (body && !body->isStaticOrKinematicObject()) body->activate(true);
+        return true;
+      }
+    } waker;
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    broadphase.aabbTest(lo, hi, waker);
+  }
+  static void SetSolid(btCollisionObject* o, bool solid) {
+    int flags = o->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    o->setCollisionFlags(solid ? flags : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  }
+
+  // The game's handlers, on the twin's objects.
+  const Info* Handled(const btCollisionObject* o) const {
+    auto it = infos.find(o);
+    return handlers && it != infos.end() ? &it->second : nullptr;
+  }
+  static bool FloorPiece(const Info& info) { return info.name == "FloorCollision_Parent" || info.name == "FloorCollision"; }
+  void Entered(btCollisionObject* o, int step) {
+    const Info* handled = Handled(o);
+    if (!handled) return;
+    const Info& info = *handled;
+    if (FloorPiece(info)) {
+      SetSolid(o, false);
+      for (btCollisionObject* tile : info.tiles)
+        if (!tile->getBroadphaseHandle()) world.addRigidBody(btRigidBody::upcast(tile));
+      Wake(o);
+    } else if (info.tag == "FallObject" && HoleCollision::EnergyOf(info.name) > 0) {
+      SetSolid(o, false);
+      removals.emplace_back(step + static_cast<int>(5 / kDt), o);
+    } else if (info.tag == "Grass") {
+      removals.emplace_back(step, o);
+    }
+  }
+  void Left(btCollisionObject* o) {
+    const Info* info = Handled(o);
+    if (info && FloorPiece(*info)) {
+      SetSolid(o, true);
+      for (btCollisionObject* tile : info->tiles)
+        if (tile->getBroadphaseHandle()) {
+          Wake(tile);
+          world.removeRigidBody(btRigidBody::upcast(tile));
+        }
+    }
+  }
+  // What the handlers removed, as our engine destroys nodes after the step.
+  void Remove(int step) {
+    auto due = std::stable_partition(removals.begin(), removals.end(), [step](const auto& r) { return r.first > step; });
+    for (auto it = due; it != removals.end(); ++it) {
+      btCollisionObject* o = it->second;
+      if (!o->getBroadphaseHandle()) continue;
+      for (Ghost& g : ghosts) {
+        auto gone = std::remove(g.previous.begin(), g.previous.end(), o);
+        leaves += static_cast<int>(g.previous.end() - gone);
+        g.previous.erase(gone, g.previous.end());
+      }
+      world.removeCollisionObject(o);
+    }
+    removals.erase(due, removals.end());
+  }
+
+  // One step; returns its seconds.
+  double Step(int i) {
+    auto t0 = std::chrono::steady_clock::now();
     // Move the moving part as the game does, with its ghosts.
     if (path.by_velocity) {
       mover_body->setLinearVelocity(Bt(path.VelocityAt(i)));
@@ -392,19 +516,21 @@ struct BareWorld {
         if (touching) g.overlapping.push_back(other);
       }
       std::sort(g.overlapping.begin(), g.overlapping.end());
-      // Enter: in now, not before; leave: before, not now.
-      size_t a = 0, b = 0;
-      while (a < g.overlapping.size() || b < g.previous.size()) {
-        if (b == g.previous.size() || (a < g.overlapping.size() && g.overlapping[a] < g.previous[b])) {
-          ++enters, ++a;
-        } else if (a == g.overlapping.size() || g.previous[b] < g.overlapping[a]) {
-          ++leaves, ++b;
-        } else {
-          ++a, ++b;
-        }
-      }
+      // Enter: in now, not before; leave: before, not now. Leaves first, as in our world.
+      std::vector<const btCollisionObject*> entered, left;
+      std::set_difference(g.overlapping.begin(), g.overlapping.end(), g.previous.begin(), g.previous.end(),
+                          std::back_inserter(entered));
+      std::set_difference(g.previous.begin(), g.previous.end(), g.overlapping.begin(), g.overlapping.end(),
+                          std::back_inserter(left));
+      enters += static_cast<int>(entered.size());
+      leaves += static_cast<int>(left.size());
       g.previous.swap(g.overlapping);
+      for (const btCollisionObject* o : left) Left(const_cast<btCollisionObject*>(o));
+      for (const btCollisionObject* o : entered) Entered(const_cast<btCollisionObject*>(o), i);
     }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    Remove(i);
+    return seconds;
   }
 };
 
@@ -420,25 +546,14 @@ struct Totals {
   }
 };
 
-template <class Fn>
-double Seconds(Fn&& fn) {
-  auto t0 = std::chrono::steady_clock::now();
-  fn();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Steps both worlds, in blocks so that neither always runs with the other's data in the caches.
 Totals StepBoth(OurWorld& ours, BareWorld& bare, int first, int steps) {
   constexpr int kBlock = 10;
   Totals t;
   for (int i = first; i < first + steps; i += kBlock) {
     int n = std::min(kBlock, first + steps - i);
-    t.ours += Seconds([&] {
-      for (int k = 0; k < n; ++k) ours.Step(i + k);
-    });
-    t.bare += Seconds([&] {
-      for (int k = 0; k < n; ++k) bare.Step(i + k);
-    });
+    for (int k = 0; k < n; ++k) t.ours += ours.Step(i + k);
+    for (int k = 0; k < n; ++k) t.bare += bare.Step(i + k);
   }
   t.steps = steps;
   return t;

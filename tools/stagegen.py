@@ -120,10 +120,13 @@ FALL_OBJECTS = {
 }
 
 
-def fall_object_template(name, d):
+def fall_object_template(name, d, file_name=None, asleep=False):
     sx, sy, sz = d["scale"]
     collider = mesh_collider(d["mesh"]) if d["kind"] == "mesh" else box_collider((1, 1, 1))
-    comps = [{"type": "Rigidbody", "mass": d["mass"]}, collider] + look(d["mesh"], d["color"])
+    body = {"type": "Rigidbody", "mass": d["mass"]}
+    if asleep:
+        body["startAsleep"] = True
+    comps = [body, collider] + look(d["mesh"], d["color"])
     children = []
     if name == "SolorPanel":
         # A grid of cells on the panel and a frame.
@@ -137,7 +140,7 @@ def fall_object_template(name, d):
     else:
         children.append(part("Cap", d["mesh"], d["cap"], (0, 0.56, 0), (0.45, 0.12, 0.45)))
         children.append(part("Band", d["mesh"], "#FFFFFF", (0, 0.15, 0), (1.02, 0.12, 1.02), shadow=False))
-    template(name, node(name, tag="FallObject", pos=(0, sy / 2, 0), scale=(sx, sy, sz), comps=comps, children=children))
+    template(file_name or name, node(name, tag="FallObject", pos=(0, sy / 2, 0), scale=(sx, sy, sz), comps=comps, children=children))
 
 
 def scatter(rng, counts, area, keep_clear, min_gap):
@@ -638,11 +641,15 @@ def black_screen():
                 children=[node("Cover", comps=[stretch(), image("#000000")])])
 
 
-def main_scene():
-    hole_stage = {"type": "StageController", "hole_": "Hole", "floors_hole_": ["HoleFloor_0", "HoleFloor_1"],
-                  "fallObjects": ["FallObjects_0", "FallObjects_1"], "cameraOffset": [0, 11, -7.5]}
-    sweep_stage = {"type": "StageController", "player": "LawnMower", "floor_sweep_": ["LawnFloor_0", "LawnFloor_1"],
-                   "village_sweep_": ["Village_0", "Village_1"], "grass": "Grass", "add_money_ui": "CoinPopup",
+def main_scene(scene_name="Main", first_stage=None):
+    """`first_stage` names a stage ahead of the regular ones (index 0), as a suffix of its templates."""
+    first = [first_stage] if first_stage else []
+    hole_stage = {"type": "StageController", "hole_": "Hole",
+                  "floors_hole_": ["HoleFloor_" + n for n in first + ["0", "1"]],
+                  "fallObjects": ["FallObjects_" + n for n in first + ["0", "1"]], "cameraOffset": [0, 11, -7.5]}
+    sweep_stage = {"type": "StageController", "player": "LawnMower",
+                   "floor_sweep_": ["LawnFloor_" + n for n in first + ["0", "1"]],
+                   "village_sweep_": ["Village_" + n for n in first + ["0", "1"]], "grass": "Grass", "add_money_ui": "CoinPopup",
                    "subtruct_energy_": 5, "cameraOffset": [0, 12, -8.5]}
     scene = {"nodes": [
         node("Startup", comps=[{"type": "Startup", "app_": "/App"}]),
@@ -681,7 +688,7 @@ def main_scene():
             ]),
         ]),
     ]}
-    write(os.path.join(SCENES, "Main.json"), scene)
+    write(os.path.join(SCENES, scene_name + ".json"), scene)
 
 
 # ---------------------------------------------------------------- stages
@@ -726,6 +733,69 @@ def main():
     w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds={94, 95}, spots_per_side=2)
     village("Village_1", w, d, seed=5, houses_per_side=5)
     main_scene()
+    stress_stage()
+
+
+# ---------------------------------------------------------------- stress stage
+
+# The mix of Hole stage 0 (38 : 19 : 8 : 4 : 2), scaled to 2,000 objects.
+STRESS_MIX = [("SolorPanel", 57), ("CarBattery", 113), ("Battery_10W", 225), ("Battery_5W", 535), ("Battery_1W", 1070)]
+
+
+def spread_apart(rng, counts, half, keep_clear, gap):
+    """Places objects `gap` apart (so that no two touch and each sleeps alone), biggest first,
+    with a grid of buckets for the neighbour test: returns (name, x, z, yaw) tuples."""
+    cell = 2.5
+    buckets = {}
+    placed = []
+    for name, count in counts:
+        radius = max(FALL_OBJECTS[name]["scale"][0], FALL_OBJECTS[name]["scale"][2]) * 0.6
+        n = 0
+        while n < count:
+            x, z = rng.uniform(-half + radius, half - radius), rng.uniform(-half + radius, half - radius)
+            if any(math.hypot(x - cx, z - cz) < cr + radius for cx, cz, cr in keep_clear):
+                continue
+            bx, bz = int((x + half) // cell), int((z + half) // cell)
+            near = [p for i in (-1, 0, 1) for k in (-1, 0, 1) for p in buckets.get((bx + i, bz + k), [])]
+            if any(math.hypot(x - px, z - pz) < radius + pr + gap for px, pz, pr in near):
+                continue
+            buckets.setdefault((bx, bz), []).append((x, z, radius))
+            placed.append((name, x, z, rng.uniform(0, 360)))
+            n += 1
+    return placed
+
+
+def stress_stage():
+    """A stage ten times ours for load tests and benchmarks: 2,000 objects in the mix of Hole
+    stage 0, laid out at rest and asleep, over a 48 x 48 m floor (four times as wide) of coarse
+    pieces whose 0.4 m tiles take over only under the hole, and a 50 x 50 lawn of 10,000 tufts.
+    scenes/Stress.json plays it as stage 0 (the regular stages follow as 1 and 2):
+
+        ./run.sh --scene assets/scenes/Stress.json
+    """
+    for name, d in FALL_OBJECTS.items():
+        fall_object_template(name, d, file_name=name + "_Resting", asleep=True)
+    hole_floor("HoleFloor_Stress", 48, 48, parent_rows=[(-24, 24)], color=SAND, accents=[-18, -6, 6, 18])
+    objs = spread_apart(random.Random(13), STRESS_MIX, 23.8, [(0, -6.5, 2.2)], 0.25)
+    # At rest on the floor: the box and cylinder colliders keep their margins inside.
+    kids = [instance(o + "_Resting", name=o, pos=(x, FALL_OBJECTS[o]["scale"][1] / 2, z), rot=(0, yaw, 0))
+            for o, x, z, yaw in objs]
+    template("FallObjects_Stress", node("FallObjects", children=kids))
+    w, d = lawn_floor("LawnFloor_Stress", 50, 50, 3.0, beds={94, 95}, spots_per_side=2)
+    village("Village_Stress", w, d, seed=9, houses_per_side=12)
+    main_scene("Stress", first_stage="Stress")
+    # Tens of thousands of nodes: kept without indentation, a third of the size. The lawn and
+    # its village move up so that the mower starts on the road below the lawn, as on every stage.
+    lawn_shift = d / 2 - 25
+    for name in ["HoleFloor_Stress", "FallObjects_Stress", "LawnFloor_Stress", "Village_Stress"]:
+        path = os.path.join(TEMPLATES, name + ".json")
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        if name in ("LawnFloor_Stress", "Village_Stress"):
+            data["position"] = r3((0, 0, lawn_shift))
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
+            f.write("\n")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,8 @@ double FrameProfile::PhysicsSeconds() const { return engine_.SystemSeconds<zl::P
 double FrameProfile::RenderSeconds() const { return engine_.SystemSeconds<zl::Renderer>(); }
 
 void FrameProfile::BeginFrame() {
+  if (open_) EndFrame();  // an earlier frame of the same turn, not shown by itself
+  open_ = true;
   frame_begin_ = std::chrono::steady_clock::now();
   physics_at_begin_ = PhysicsSeconds();
   render_at_begin_ = RenderSeconds();
@@ -30,6 +32,8 @@ void FrameProfile::BeginFrame() {
 void FrameProfile::EngineFrameDone() { engine_done_ = std::chrono::steady_clock::now(); }
 
 void FrameProfile::EndFrame() {
+  if (!open_) return;  // a turn that played no frame
+  open_ = false;
   auto now = std::chrono::steady_clock::now();
   if (engine_done_ < frame_begin_) engine_done_ = now;
   Row r{};
@@ -38,7 +42,9 @@ void FrameProfile::EndFrame() {
   r.frame_ms = Ms(now - frame_begin_);
   r.physics_ms = (PhysicsSeconds() - physics_at_begin_) * 1000;
   // The renderer's own pass, and what came after the engine's frame: showing it.
-  r.render_ms = (RenderSeconds() - render_at_begin_) * 1000 + Ms(now - engine_done_);
+  // What follows the engine's frame is showing it (or writing it as a screenshot); without
+  // a renderer nothing is drawn and that short rest counts as the game's.
+  r.render_ms = engine_.GetSystem<zl::Renderer>() ? (RenderSeconds() - render_at_begin_) * 1000 + Ms(now - engine_done_) : 0;
   r.logic_ms = std::max(0.0, r.frame_ms - r.physics_ms - r.render_ms);
   r.at_ms = Ms(now - started_);
   rows_.push_back(r);

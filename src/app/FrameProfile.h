@@ -46,5 +46,6 @@ class FrameProfile : public zl::FrameObserver {
   zl::Engine& engine_;
   std::chrono::steady_clock::time_point started_, frame_begin_, engine_done_;
   double physics_at_begin_ = 0, render_at_begin_ = 0;
+  bool open_ = false;  // a frame has begun and has no row yet
   std::vector<Row> rows_;
 };

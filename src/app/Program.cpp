@@ -1,15 +1,20 @@
 #include "app/Program.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <sstream>
 
 #include "app/App.h"
+#include "app/StoreNotice.h"
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
@@ -21,18 +26,58 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/random.h"
+#include "platform/io/instance_lock.h"
 #include "platform/io/pointer_script.h"
+#include "platform/core/random.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
+#include "platform/run/stop_signal.h"
 #include "platform/run/window_loop.h"
 
 namespace {
 
+// A plain decimal number ("2", "0.5", "1e3"): no hexadecimal, no "nan" or "inf", nothing too
+// large for a double.
 bool ParseNumber(const std::string& text, double& out) {
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos) return false;
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
-  return end && *end == '\0' && !text.empty();
+  return *end == '\0' && std::isfinite(out);
+}
+
+// Decimal digits only, within [min, max].
+template <class Int>
+bool ParseWhole(const std::string& text, Int min, Int max, Int& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
+}
+
+// The screen of a headless run, in pixels: the portrait reference.
+constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
+
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "signal";
+  }
+}
+
+// Headless frames until `seconds` of game time have passed or a stop signal came. The
+// store writes of one frame go to disk together, in one transaction.
+void PlayHeadless(zl::Engine& engine, double seconds, const std::function<void()>& after_frame, FrameProfile* profile) {
+  const double end = engine.frameTime() + seconds;
+  while (engine.frameTime() < end - 1e-9 && !zl::StopSignal::Received()) {
+    zl::Store::Batch frame_writes(zl::Store::Get());
+    if (profile) profile->BeginFrame();
+    engine.Frame(zl::FixedFrameDelta(engine.frameTime(), end));
+    if (profile) profile->EngineFrameDone();
+    if (after_frame) after_frame();
+    if (profile) profile->EndFrame();
+  }
 }
 
 // Boot state and the part roots, as the summary reports them.
@@ -62,6 +107,7 @@ std::string SummaryText() {
   const nlohmann::json& s = zl::Summary::Root();
   std::ostringstream out;
   out << "zestlow summary\n";
+  if (s.contains("seed")) out << "  seed: " << s["seed"].get<uint64_t>() << "\n";
   if (s.contains("boot"))
     out << "  boot: " << s["boot"].value("state", "?") << " on frame " << s["boot"].value("ready_frame", 0) << " of "
         << s["boot"].value("frames", 0) << "\n";
@@ -162,6 +208,20 @@ const std::vector<OptionSpec>& Options() {
       Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
       Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
       Text("--profile", "FILE", &ProgramOptions::profile, "write each frame's logic, physics and rendering times to FILE (CSV)"),
+      {"--seed", "N", "seed of the random generator (default: a fresh one; the summary names it)",
+       [](ProgramOptions& o, const std::string& v) {
+         uint64_t seed = 0;
+         if (!ParseWhole<uint64_t>(v, 0, UINT64_MAX, seed))
+           return "--seed needs a whole number from 0 to " + std::to_string(UINT64_MAX) + ", got \"" + v + "\"";
+         o.seed = seed;
+         return std::string();
+       }},
+      {"--fps", "N", "the window's frame rate (default: the game's, 60)",
+       [](ProgramOptions& o, const std::string& v) {
+         return ParseWhole(v, 1, 1000, o.fps)
+                    ? std::string()
+                    : "--fps needs a whole number of frames per second from 1 to 1000, got \"" + v + "\"";
+       }},
       Switch("--no-vsync", &ProgramOptions::no_vsync, "do not wait for the display's refresh (for measuring; the frame cap stays)"),
       Switch("--help", &ProgramOptions::help, "this text (also -h)"),
   };
@@ -186,6 +246,7 @@ std::optional<zl::WindowPlace> LoadWindowPlace(const zl::Store& store) {
 }
 
 void SaveWindowPlace(zl::Store& store, const zl::WindowPlace& place) {
+  zl::Store::Batch together(store);
   const int values[] = {place.x, place.y, place.width, place.height, place.fullscreen ? 1 : 0};
   for (size_t i = 0; i < std::size(values); ++i) store.SetInt(kWindowKeys[i], values[i]);
 }
@@ -273,6 +334,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 
 int RunProgram(const std::vector<std::string>& args) {
   ProgramStart();
+  zl::StopSignal::Install();  // from here on a signal ends the run at the end of a frame
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
@@ -286,6 +348,19 @@ int RunProgram(const std::vector<std::string>& args) {
   }
   zl::Log::SetQuiet(o.quiet);
   const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  // One game per data folder: a second one leaves the folder (its log files too) as it found it.
+  std::error_code ec;
+  std::filesystem::create_directories(data_dir, ec);
+  if (ec || !std::filesystem::is_directory(data_dir)) {
+    std::cerr << "zestlow: cannot create the data folder " << data_dir.string() << (ec ? ": " + ec.message() : "") << "\n";
+    return 2;
+  }
+  std::optional<zl::InstanceLock> instance;
+  switch (zl::InstanceLock::Take(data_dir, instance, error)) {
+    case zl::InstanceLock::Outcome::Taken: break;
+    case zl::InstanceLock::Outcome::HeldElsewhere: std::cerr << "zestlow: " << error << "\n"; return kExitAnotherCopy;
+    case zl::InstanceLock::Outcome::Failed: std::cerr << "zestlow: " << error << "\n"; return 2;
+  }
   ProgramLogFile log_file(data_dir, args);
   int code = 1;
   try {
@@ -302,17 +377,23 @@ namespace {
 
 int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   std::string error;
-  if (!o.assets.empty()) zl::Assets::SetOverrideDir(o.assets);
+  if (!o.assets.empty()) {
+    if (!std::filesystem::is_directory(o.assets)) {
+      Fail("the assets folder " + o.assets + " does not exist");
+      return 2;
+    }
+    zl::Assets::SetOverrideDir(o.assets);
+  }
   std::string asset_dirs;
   for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
   zl::Log::Info("assets from " + asset_dirs);
 
-  zl::Store store(data_dir);
-  zl::Store::SetCurrent(&store);
-  zl::Summary::Reset();
-
   std::unique_ptr<zl::ScriptedPointer> script;
   if (!o.script.empty()) {
+    if (std::filesystem::is_directory(o.script)) {
+      Fail("the replay " + o.script + " is a folder, not a file");
+      return 2;
+    }
     auto loaded = zl::ScriptedPointer::Load(o.script, error);
     if (!loaded) {
       Fail(error);
@@ -320,6 +401,22 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     }
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
+
+  std::optional<zl::Store> store_owner;
+  try {
+    store_owner.emplace(data_dir);
+  } catch (const zl::StoreBusyError& e) {
+    Fail(std::string(e.what()) + "; start the game again once it is free");
+    return kExitStoreBusy;
+  }
+  zl::Store& store = *store_owner;
+  zl::Store::SetCurrent(&store);
+
+  // Seeded before the scene loads, and named in the summary, so that any run can be replayed.
+  const uint64_t seed = o.seed ? *o.seed : std::random_device{}();
+  zl::Random::Seed(seed);
+  zl::Summary::Reset();
+  zl::Summary::Root()["seed"] = seed;
 
   // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
   zl::AudioDevice audio(zl::AudioMixer::Main());
@@ -329,7 +426,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   std::optional<FrameProfile> profile;
   if (!o.profile.empty()) profile.emplace(engine, ProgramStart());
   if (o.headless) {
-    engine.SetScreen(o.screen_w > 0 ? o.screen_w : 1080, o.screen_h > 0 ? o.screen_h : 1920);
+    engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first, o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
   } else {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
@@ -350,6 +447,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     Fail(e.what());
     return 2;
   }
+
+  StoreNotice::Add();
 
   if (o.dev) {
     Startup* startup = nullptr;
@@ -382,6 +481,11 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   if (!o.headless) {
     zl::WindowRunOptions w;
     if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
+    // A replay or the bot plays the headless game: its fixed frames on its screen (the
+    // window shows it scaled), since where the bot aims depends on the screen's pixels.
+    w.fixed_steps = script != nullptr || o.autoplay;
+    if (w.fixed_steps && !w.screen) w.screen = kHeadlessScreen;
+    w.fps = o.fps;
     w.safe_area = o.safe_area;
     w.seconds = seconds;
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
@@ -398,29 +502,23 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     };
     int code = zl::RunWindow(engine, w);
     if (code != 0) return code;
-  } else if (!o.screenshots.empty() || profile) {
-    try {
-      // Frame by frame, drawn offscreen when screenshots are asked for.
-      std::optional<zl::ScreenshotTaker> shots;
-      zl::Renderer* renderer = nullptr;
-      if (!o.screenshots.empty()) {
+  } else {
+    zl::Renderer* renderer = nullptr;
+    std::optional<zl::ScreenshotTaker> shots;
+    if (!o.screenshots.empty()) {
+      try {
         renderer = &zl::AddOffscreenRenderer(engine);
         shots.emplace(o.screenshots, o.screenshot_every);
+      } catch (const std::exception& e) {
+        Fail(e.what());
+        return 3;
       }
-      const double end = engine.frameTime() + seconds;
-      while (engine.frameTime() < end - 1e-9) {
-        if (profile) profile->BeginFrame();
-        engine.Frame(static_cast<float>(std::min(1.0 / 60, end - engine.frameTime())));
-        if (profile) profile->EngineFrameDone();
-        if (shots) shots->AfterFrame(engine, *renderer);
-        if (profile) profile->EndFrame();
-      }
-    } catch (const std::exception& e) {
-      Fail(e.what());
-      return 3;
     }
-  } else {
-    engine.RunFor(seconds);
+    PlayHeadless(
+        engine, seconds, [&] {
+          if (shots) shots->AfterFrame(engine, *renderer);
+        },
+        profile ? &*profile : nullptr);
   }
 
   if (profile && !profile->Write(o.profile, &error)) {
@@ -428,6 +526,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     return 2;
   }
   SummariseBoot(engine);
+  if (int sig = zl::StopSignal::Received()) zl::Summary::Root()["stopped_by"] = SignalName(sig);
   engine_owner.reset();  // the game saves what it holds as it shuts down
   PlayReport::StoreAtExit();
   std::cout << SummaryText();
@@ -441,7 +540,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  return 0;
+  return zl::StopSignal::ExitCode();
 }
 
 }  // namespace

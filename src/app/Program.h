@@ -1,5 +1,6 @@
 #pragma once
 // The zestlow program: command line, start-up and the headless runner.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,17 @@ struct ProgramOptions {
   std::optional<zl::Rect> safe_area;         // --safe-area X,Y,W,H in screen pixels
   std::string screenshots;                   // --screenshots DIR: PNG frames go there
   double screenshot_every = 1;               // --every S: seconds of game time between them
+  std::optional<uint64_t> seed;              // --seed N; unset: a fresh seed, named in the summary
+  int fps = 0;                               // --fps N: the window's frame rate (0: the game's)
   bool no_vsync = false;                     // --no-vsync: frames do not wait for the display
   std::string profile;                       // --profile FILE: per-frame times as CSV
 };
+
+// Exit statuses besides 0 (done), 2 (bad input) and 3 (no window): another copy of the game
+// holds the data folder; another program holds the store file. A stop signal exits with
+// 128 + its number.
+constexpr int kExitAnotherCopy = 4;
+constexpr int kExitStoreBusy = 5;
 
 // Parses the command line (`--name value` or `--name=value`); on a bad option returns
 // nothing and sets `error` to one line naming what is wrong.

@@ -1,6 +1,7 @@
 #include "game/GameView.h"
 
 #include <cmath>
+#include <optional>
 
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
@@ -320,10 +321,17 @@ void GameView::OnUpgradeClicked(int which) {
       break;
   }
   c->*u.level = level + 1;
-  if (zl::Store* s = zl::Store::GetOrNull()) s->SetInt(u.key, level + 1);
+  {
+    // The level and the coins paid for it go to disk together: never one without the other.
+    std::optional<zl::Store::Batch> purchase;
+    if (zl::Store* s = zl::Store::GetOrNull()) {
+      purchase.emplace(*s);
+      s->SetInt(u.key, level + 1);
+    }
+    c->UseMoney((level + 1) * 100 - 100);
+  }
   SetLabelText(upgrade_->context[which].get(), u.prefix + std::to_string(level + 1));
   SetLabelText(upgrade_->money[which].get(), std::to_string((level + 1) * 100));
-  c->UseMoney((level + 1) * 100 - 100);
   PlayReport::Purchased(u.name, level + 1, level * 100);
   GameSound::PlaySE(SoundName::kPurchase);
   zl::Node* ctx = upgrade_->context[which].get();

@@ -20,6 +20,10 @@ TEST(ProgramScreen, ScreenAndScreenshotOptionsAreChecked) {
       {{"--screenshots", "shots", "--every", "0.5"}, ""},
       {{"--every", "0"}, "--every needs a positive number"},
       {{"--every", "soon"}, "--every needs a positive number"},
+      {{"--seed", "42"}, ""},
+      {{"--seed", "-1"}, "--seed needs a whole number"},
+      {{"--seed", "4x"}, "--seed needs a whole number"},
+      {{"--seed", "99999999999999999999999"}, "--seed needs a whole number"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -3,6 +3,7 @@
 
 #include "hole/HoleAction.h"
 #include "platform/anim/animator.h"
+#include "platform/io/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
@@ -171,6 +172,24 @@ TEST(UpgradeShop, TheFirstDragHidesTheShopAndTheCoins) {
   w.Drag(0, 200, 0.2);
   EXPECT_FALSE(w.hole_view()->button_upgrade()->activeSelf());
   EXPECT_FALSE(w.hole_view()->money_counter()->activeSelf());
+}
+
+// A kill between the level and the coins must not give a free level: both go in one commit.
+TEST(UpgradeShop, APurchaseReachesTheDiskInOneTransaction) {
+  for (const char* button : {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"}) {
+    SCOPED_TRACE(button);
+    GameWorld w(false);
+    w.store.SetInt("Money", 130);
+    w.Frames(5);
+    int64_t before = w.store.commits();
+    w.Find(std::string("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/") + button)
+        ->GetComponent<zl::Button>()
+        ->Click();
+    EXPECT_EQ(w.store.commits(), before + 1);
+    zl::Store on_disk(w.dir.path);
+    EXPECT_EQ(on_disk.GetInt("Money"), 30);
+    EXPECT_EQ(on_disk.GetInt("TimerLevel", 1) + on_disk.GetInt("SizeLevel", 1) + on_disk.GetInt("SpeedLevel", 1), 4);
+  }
 }
 
 // A tap on a shop button always wobbles a little; it buys the upgrade and leaves the Hole part

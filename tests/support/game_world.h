@@ -1,5 +1,5 @@
 #pragma once
-// The real main scene, booted: both part roots started in mode "Hole".
+// The real main scene (or another scene of the game's), booted: both part roots started in mode "Hole".
 #include <string>
 
 #include "app/App.h"
@@ -15,10 +15,10 @@ namespace testing_support {
 
 struct GameWorld : World {
   FakePointer pointer;
-  explicit GameWorld(bool boot = true) {
+  explicit GameWorld(bool boot = true, const std::string& scene = "scenes/Main.json") {
     zl::Random::Seed(1);
     engine.SetPointerSource(&pointer);
-    LoadAssetScene("scenes/Main.json");
+    LoadAssetScene(scene);
     if (boot) Frames(5);  // the local publisher SDK reports ready at once: the game starts in frame 4
   }
   App* app() const { return Root("App")->GetComponent<App>(); }

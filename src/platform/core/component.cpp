@@ -7,9 +7,8 @@
 namespace zl {
 
 Component::~Component() {
-  if (live_index_ >= 0) {
+  if (created_)
     if (Engine* e = Engine::CurrentOrNull()) e->UnregisterLive(this);
-  }
 }
 
 void Component::Activate() {

@@ -17,6 +17,7 @@
 // methods that can be called by name (delayed calls, animation events). See registry.h.
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/core/node.h"
 #include "platform/core/object.h"
@@ -30,11 +31,16 @@ struct MethodArg;
 template <class C>
 class TypeBuilder;
 
+// The per-step and per-frame hooks; the engine calls each only on components that override it.
+enum FrameHook : unsigned { kHookPhysicsStep = 0, kHookUpdate = 1, kHookLateUpdate = 2, kFrameHookCount = 3 };
+
 class Component : public Object {
  public:
   Component() = default;
   ~Component() override;
   virtual const TypeInfo& Type() const = 0;
+  // Bit (1 << FrameHook) for each frame hook this type overrides; ZL_COMPONENT supplies it.
+  virtual unsigned FrameHooks() const = 0;
 
   Node* node() const { return node_; }
   const std::string& name() const { return node_->name(); }
@@ -81,8 +87,17 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool in_enabled_state_ = false;
-  int live_index_ = -1;  // slot in the engine's list of live components
+  int hook_slots_[kFrameHookCount] = {-1, -1, -1};  // slots in the engine's lists of hooked components
 };
+
+// Which of the hooks a member pointer type names outside Component: those a class overrides.
+template <class PhysicsStep, class Update, class LateUpdate>
+constexpr unsigned OverriddenFrameHooks() {
+  using Plain = void (Component::*)();
+  return (std::is_same_v<PhysicsStep, Plain> ? 0u : 1u << kHookPhysicsStep) |
+         (std::is_same_v<Update, Plain> ? 0u : 1u << kHookUpdate) |
+         (std::is_same_v<LateUpdate, Plain> ? 0u : 1u << kHookLateUpdate);
+}
 
 }  // namespace zl
 
@@ -91,4 +106,8 @@ class Component : public Object {
  public:                                                                  \
   static ::zl::TypeInfo& StaticType();                                    \
   const ::zl::TypeInfo& Type() const override { return StaticType(); }   \
+  unsigned FrameHooks() const override {                                  \
+    return ::zl::OverriddenFrameHooks<decltype(&T::OnPhysicsStep), decltype(&T::OnUpdate), \
+                                      decltype(&T::OnLateUpdate)>();      \
+  }                                                                       \
   static void Describe(::zl::TypeBuilder<T>& t);

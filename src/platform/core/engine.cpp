@@ -49,9 +49,11 @@ void Engine::SetScreen(int width, int height) {
 }
 
 template <class Fn>
-void Engine::ForEachLive(Fn&& fn) {
-  for (size_t i = 0; i < live_.size(); ++i) {
-    Component* c = live_[i];
+void Engine::ForEachHooked(FrameHook hook, Fn&& fn) {
+  // By index: a hook may create components.
+  auto& list = hooked_[hook];
+  for (size_t i = 0; i < list.size(); ++i) {
+    Component* c = list[i];
     if (c && c->started_ && c->in_enabled_state_) fn(c);
   }
 }
@@ -84,7 +86,7 @@ void Engine::Frame(float real_dt) {
     in_physics_step_ = true;
     SamplePointer(step_pointer_, last_step_state_, fixed_time_);
     RunPendingStarts();
-    ForEachLive([](Component* c) { c->OnPhysicsStep(); });
+    ForEachHooked(kHookPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
     ForEachSystem([this](EngineSystem& s) { s.OnPhysicsStep(fixed_dt_); });
     ++physics_steps_;
     in_physics_step_ = false;
@@ -93,10 +95,10 @@ void Engine::Frame(float real_dt) {
   SamplePointer(frame_pointer_, last_frame_state_, time_);
   ForEachSystem([](EngineSystem& s) { s.OnFrameStart(); });
   RunPendingStarts();
-  ForEachLive([](Component* c) { c->OnUpdate(); });
+  ForEachHooked(kHookUpdate, [](Component* c) { c->OnUpdate(); });
   RunRoutines();
   RunInvokes();
-  ForEachLive([](Component* c) { c->OnLateUpdate(); });
+  ForEachHooked(kHookLateUpdate, [](Component* c) { c->OnLateUpdate(); });
   ProcessDestroys();
   ForEachSystem([](EngineSystem& s) { s.OnFrameEnd(); });
 }
@@ -171,16 +173,24 @@ std::unique_ptr<Node> Engine::TakeRoot(Node* node) {
 }
 
 void Engine::RegisterLive(Component* c) {
-  c->live_index_ = static_cast<int>(live_.size());
-  live_.push_back(c);
+  unsigned hooks = c->FrameHooks();
+  for (unsigned h = 0; h < kFrameHookCount; ++h) {
+    if (!(hooks & (1u << h))) continue;
+    c->hook_slots_[h] = static_cast<int>(hooked_[h].size());
+    hooked_[h].push_back(c);
+  }
 }
 
 void Engine::UnregisterLive(Component* c) {
-  if (c->live_index_ >= 0 && static_cast<size_t>(c->live_index_) < live_.size() && live_[c->live_index_] == c) {
-    live_[c->live_index_] = nullptr;
-    live_has_holes_ = true;
+  for (unsigned h = 0; h < kFrameHookCount; ++h) {
+    int& slot = c->hook_slots_[h];
+    auto& list = hooked_[h];
+    if (slot >= 0 && static_cast<size_t>(slot) < list.size() && list[static_cast<size_t>(slot)] == c) {
+      list[static_cast<size_t>(slot)] = nullptr;
+      hooked_has_holes_ = true;
+    }
+    slot = -1;
   }
-  c->live_index_ = -1;
 }
 
 void Engine::QueueStart(Component* c) { pending_start_.push_back(Ref<Component>(c)); }
@@ -357,10 +367,13 @@ void Engine::ProcessDestroys() {
     for (auto& h : batch)
       if (Object* o = h->ptr) DestroyNow(o);
   }
-  if (live_has_holes_) {
-    live_.erase(std::remove(live_.begin(), live_.end(), nullptr), live_.end());
-    for (size_t i = 0; i < live_.size(); ++i) live_[i]->live_index_ = static_cast<int>(i);
-    live_has_holes_ = false;
+  if (hooked_has_holes_) {
+    for (unsigned h = 0; h < kFrameHookCount; ++h) {
+      auto& list = hooked_[h];
+      list.erase(std::remove(list.begin(), list.end(), nullptr), list.end());
+      for (size_t i = 0; i < list.size(); ++i) list[i]->hook_slots_[h] = static_cast<int>(i);
+    }
+    hooked_has_holes_ = false;
   }
 }
 

@@ -213,7 +213,7 @@ class Engine {
   void DestroyNow(Object* object);
   void ResumeRoutine(RunningRoutine& r, std::coroutine_handle<> h);
   template <class Fn>
-  void ForEachLive(Fn&& fn);
+  void ForEachHooked(FrameHook hook, Fn&& fn);
   template <class Fn>
   void ForEachSystem(Fn&& fn);
 
@@ -232,8 +232,9 @@ class Engine {
 
   std::vector<std::unique_ptr<Node>> roots_;
   std::vector<Node*> kept_;
-  std::vector<Component*> live_;
-  bool live_has_holes_ = false;
+  // Created components by the frame hooks they override, in order of creation.
+  std::vector<Component*> hooked_[kFrameHookCount];
+  bool hooked_has_holes_ = false;
   std::vector<Ref<Component>> pending_start_;
   std::vector<std::unique_ptr<RunningRoutine>> routines_;
   RunningRoutine* current_routine_ = nullptr;

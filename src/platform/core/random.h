@@ -1,6 +1,7 @@
 #pragma once
-// Random integers for game code. One process-wide generator; seed it for repeatable runs
-// (tests, headless replays). Unseeded, it starts from the system's entropy source.
+// Random integers for game code. One process-wide generator; the program seeds it at start
+// (--seed, or a fresh seed that the summary names) so that any run can be replayed.
+// Unseeded, it starts from the system's entropy source.
 #include <cstdint>
 
 namespace zl {

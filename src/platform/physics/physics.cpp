@@ -58,6 +58,7 @@ ZL_REGISTER(Rigidbody) {
   t.Field("drag", &Rigidbody::drag_);
   t.Field("angularDrag", &Rigidbody::angular_drag_);
   t.Field("constraints", &Rigidbody::constraints_);
+  t.Field("startAsleep", &Rigidbody::start_asleep_);
   t.Method("WakeUp", &Rigidbody::WakeUp);
 }
 
@@ -118,7 +119,7 @@ void Rigidbody::SetVelocity(Vec3 v) {
   btRigidBody* body = entry_->body.get();
   if (is_kinematic_) return;
   body->setLinearVelocity(ToBt(v));
-  if (v.SqrLength() > 0) body->activate(true);
+  if (v.SqrLength() > 0) Wake();
 }
 
 Vec3 Rigidbody::angularVelocity() const {
@@ -134,11 +135,16 @@ void Rigidbody::SetAngularVelocity(Vec3 w) {
   btRigidBody* body = entry_->body.get();
   if (is_kinematic_) return;
   body->setAngularVelocity(ToBt(w));
-  if (w.SqrLength() > 0) body->activate(true);
+  if (w.SqrLength() > 0) Wake();
 }
 
 void Rigidbody::WakeUp() {
-  if (entry_) entry_->body->activate(true);
+  if (entry_) Wake();
+}
+
+void Rigidbody::Wake() {
+  entry_->body->activate(true);
+  entry_->world->stirred = true;
 }
 
 bool Rigidbody::IsSleeping() const { return entry_ && entry_->in_world && !entry_->body->isActive(); }
@@ -208,7 +214,13 @@ ColliderShape MeshCollider::Shape() const {
   s.mesh = mesh_;
   if (!s.mesh)
     if (auto* filter = GetComponent<MeshFilter>()) s.mesh = filter->mesh;
-  if (s.mesh) s.kind = ColliderShape::Kind::ConvexHull;
+  if (!s.mesh) return s;
+  if (s.mesh == Mesh::Primitive("box"))
+    s.kind = ColliderShape::Kind::Box;
+  else if (s.mesh == Mesh::Primitive("cylinder"))
+    s.kind = ColliderShape::Kind::Cylinder;
+  else
+    s.kind = ColliderShape::Kind::ConvexHull;
   return s;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Physics on Bullet: rigid bodies, box and convex mesh colliders, triggers.
+// Physics on Bullet: rigid bodies, box, cylinder and convex mesh colliders, triggers.
 //
 // A collider takes part in the world while it is enabled on an active node. It belongs to the
 // nearest enabled Rigidbody on its node or above it (found when it joins); without one it is
@@ -18,9 +18,10 @@
 //      node, a dynamic body whose node was moved is put where the node is (velocity kept)
 //   2. what changed since the last step joins the world: new colliders and bodies, switched
 //      trigger flags, new sizes and body settings
-//   3. Bullet advances exactly one step of dt
+//   3. Bullet advances exactly one step of dt, unless every body sleeps and nothing woke one
+//      (then only the broadphase ends the pairs of what moved apart)
 //   4. dynamic bodies write their poses back to their nodes
-//   5. trigger overlaps are derived from the volumes (contact points at distance <= 0) and
+//   5. trigger overlaps are derived from the volumes (an overlap test, margins included) and
 //      the enter and leave events are delivered: in one step, every leave before any enter
 //
 // Overlaps belong to pairs of colliders, not to their Bullet objects: switching a flag keeps
@@ -67,6 +68,8 @@ class PhysicsWorld final : public EngineSystem {
     int colliders = 0;       // colliders taking part
     int triggerPairs = 0;    // pairs of colliders near a trigger, overlapping or not
     int overlaps = 0;        // of those, the ones reported as overlapping
+    int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
+    int64_t joins = 0;           // colliders that joined the world or came back with a new flag, ever
   };
   Counts counts() const;
   // The Bullet world underneath, for benchmarks that compare against it.
@@ -120,6 +123,11 @@ class Rigidbody : public Component {
   void SetAngularDrag(float drag);
   RigidbodyConstraints constraints() const { return constraints_; }
   void SetConstraints(RigidbodyConstraints constraints);
+  // Joins the world asleep, as an object laid out at rest on static colliders: thousands of
+  // them cost nothing until a moving body touches them or a static collider near them
+  // changes (a floor piece opens). Bodies joining or leaving near it do not wake it.
+  bool startAsleep() const { return start_asleep_; }
+  void SetStartAsleep(bool asleep) { start_asleep_ = asleep; }
 
   // World units per second; frozen axes read and stay 0. Setting a velocity wakes the body.
   // A kinematic body reports the velocity of its last move and ignores a set one.
@@ -138,6 +146,7 @@ class Rigidbody : public Component {
  private:
   friend struct PhysicsWorld::Impl;
   void Changed();
+  void Wake();  // while in the world
 
   float mass_ = 1;
   bool is_kinematic_ = false;
@@ -145,16 +154,18 @@ class Rigidbody : public Component {
   float drag_ = 0;
   float angular_drag_ = 0.05f;
   RigidbodyConstraints constraints_ = kFreezeNone;
+  bool start_asleep_ = false;
+  bool joined_ = false;  // has been in a world: only its first joining may be asleep
   Vec3 velocity_, angular_velocity_;  // kept while the body is out of the world
   PhysicsBodyEntry* entry_ = nullptr;
 };
 
 // What a collider's volume is, in its node's space before the node's world scale.
 struct ColliderShape {
-  enum class Kind { None, Box, ConvexHull };
+  enum class Kind { None, Box, Cylinder, ConvexHull };
   Kind kind = Kind::None;
   Vec3 center;               // offset of the volume from the node's origin
-  Vec3 size = Vec3::One();   // edge lengths of a box
+  Vec3 size = Vec3::One();   // edge lengths of a box; of a cylinder (about y), diameters and height
   MeshPtr mesh;              // the points of a convex hull
 };
 
@@ -201,7 +212,8 @@ class BoxCollider : public Collider {
 
 // The convex hull of a mesh: the one named in "mesh" (a primitive), else the node's
 // MeshFilter mesh, scaled by the node's world scale. The hull carries a 0.01 collision margin
-// (Bullet's 0.04 would let small objects float visibly).
+// (Bullet's 0.04 would let small objects float visibly). The box and cylinder primitives are
+// what they look like: an exact box or cylinder, far cheaper to collide than their hulls.
 class MeshCollider : public Collider {
   ZL_COMPONENT(MeshCollider)
  public:

@@ -1,5 +1,7 @@
 // The physics world: Bullet objects for colliders and bodies, their sync with the nodes, and
 // the trigger pass that turns overlaps of volumes into enter and leave events.
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,12 @@ bool SamePose(const btTransform& a, const btTransform& b) {
   const btMatrix3x3 &ra = a.getBasis(), &rb = b.getBasis();
   return (a.getOrigin() - b.getOrigin()).length2() < kTolerance2 && (ra[0] - rb[0]).length2() < kTolerance2 &&
          (ra[1] - rb[1]).length2() < kTolerance2 && (ra[2] - rb[2]).length2() < kTolerance2;
+}
+
+// A cylinder about y of these half extents, scaled so, has a round cross-section.
+bool Circular(Vec3 half, Vec3 scale) {
+  float rx = std::fabs(half.x * scale.x), rz = std::fabs(half.z * scale.z);
+  return std::fabs(rx - rz) <= 1e-5f * std::max(rx, rz);
 }
 
 bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
@@ -121,9 +129,41 @@ void DeliverPair(Collider* a, Collider* b, bool enter) {
 }  // namespace
 
 bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btCollisionObject* b) {
-  if (trigger_pass) return true;
   if (!a->hasContactResponse() || !b->hasContactResponse()) return false;
   return btCollisionDispatcher::needsCollision(a, b);
+}
+
+namespace {
+// The partners of a Bullet object of ours in the broadphase's pairs.
+std::vector<btBroadphaseProxy*>& PartnersOf(const btBroadphaseProxy* p) {
+  const btCollisionObject* o = ObjectOf(p);
+  if (o->getUserIndex() == kBodySlot) return static_cast<PhysicsBodyEntry*>(o->getUserPointer())->partners;
+  return static_cast<PhysicsColliderEntry*>(o->getUserPointer())->partners;
+}
+}  // namespace
+
+void PhysicsPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  for (btBroadphaseProxy* other : PartnersOf(proxy))
+    if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+}
+
+void PhysicsPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+  std::vector<btBroadphaseProxy*> partners = PartnersOf(proxy);  // each removal edits the list
+  for (btBroadphaseProxy* other : partners) removeOverlappingPair(proxy, other, dispatcher);
+}
+
+void PhysicsDynamicsWorld::updateAabbs() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+}
+
+void PhysicsDynamicsWorld::predictUnconstraintMotion(btScalar dt) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+    body->applyDamping(dt);
+    body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+  }
 }
 
 PhysicsWorld::Impl::Impl() {
@@ -136,7 +176,6 @@ PhysicsWorld::Impl::Impl() {
 
 PhysicsWorld::Impl::~Impl() {
   tearing_down = true;
-  for (auto& r : records) FreeAlgorithm(r);
   for (auto& e : colliders) {
     if (e->object && e->object->getBroadphaseHandle()) world.removeCollisionObject(e->object.get());
     e->collider->entry_ = nullptr;
@@ -252,7 +291,6 @@ PhysicsBodyEntry* PhysicsWorld::Impl::FindBody(const Collider* c) const {
 
 // Takes the collider's volume out of Bullet; its pairs stay, waiting for it to come back.
 void PhysicsWorld::Impl::Detach(PhysicsColliderEntry* e) {
-  for (uint32_t index : e->records) FreeAlgorithm(records[index]);
   bool part = e->body && !e->object;
   if (e->object) {
     if (e->object->getBroadphaseHandle()) {
@@ -291,6 +329,7 @@ void PhysicsWorld::Impl::Attach(PhysicsColliderEntry* e) {
   for (uint32_t index : e->records) records[index].fresh = true;
   e->changed_step = step;
   e->present = true;
+  ++joins;
   e->watch = Watch(node);
   e->watch->colliders.push_back(e);
   PhysicsBodyEntry* b = FindBody(c);
@@ -330,10 +369,16 @@ bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
   e->kind = spec.kind;
   e->center = spec.center;
   e->scale = c->node()->lossyScale();
+  if (spec.kind == ColliderShape::Kind::Cylinder && !Circular(Abs(spec.size) * 0.5f, e->scale))
+    spec.kind = e->kind = ColliderShape::Kind::ConvexHull;  // an elliptic cylinder is its mesh's hull
   switch (spec.kind) {
     case ColliderShape::Kind::Box:
       e->box_half = Abs(spec.size) * 0.5f;
       e->shape = std::make_unique<btBoxShape>(btVector3(1, 1, 1));
+      break;
+    case ColliderShape::Kind::Cylinder:
+      e->box_half = Abs(spec.size) * 0.5f;
+      e->shape = std::make_unique<btCylinderShape>(btVector3(1, 1, 1));
       break;
     case ColliderShape::Kind::ConvexHull: {
       const std::vector<btVector3>* points = HullPoints(spec.mesh);
@@ -360,14 +405,16 @@ bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
 void PhysicsWorld::Impl::FitShape(PhysicsColliderEntry* e, Vec3 scale) {
   e->scale = scale;
   Vec3 s = Abs(scale);
-  if (e->kind == ColliderShape::Kind::Box) {
-    auto* box = static_cast<btBoxShape*>(e->shape.get());
+  if (e->kind == ColliderShape::Kind::Box || e->kind == ColliderShape::Kind::Cylinder) {
+    if (e->kind == ColliderShape::Kind::Cylinder && !Circular(e->box_half, scale))
+      MarkColliderDirty(e);  // rebuilt as a hull before the next step
+    auto* shape = static_cast<btConvexInternalShape*>(e->shape.get());
     btVector3 half = ToBt(Scale(e->box_half, s));
     half.setMax(btVector3(kMinHalfExtent, kMinHalfExtent, kMinHalfExtent));
-    // Bullet keeps a box's margin inside its extents; small boxes need a smaller one.
+    // Bullet keeps the margin of a box or cylinder inside its extents; small ones need a smaller one.
     btScalar margin = std::min(kMaxBoxMargin, half[half.minAxis()] * 0.25f);
-    box->setMargin(margin);
-    box->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
+    shape->setMargin(margin);
+    shape->setImplicitShapeDimensions(half - btVector3(margin, margin, margin));
   } else {
     e->shape->setLocalScaling(ToBt(s));
   }
@@ -406,7 +453,7 @@ btTransform PhysicsWorld::Impl::PartTransform(const PhysicsBodyEntry* b, const P
 void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   if (!b->in_world) return;
   btRigidBody* body = b->body.get();
-  if (!b->parts.empty()) WakeAround(body);
+  if (!b->parts.empty()) WakeAround(body, false);
   world.removeRigidBody(body);
   b->in_world = false;
   if (PhysicsNodeWatch* w = b->watch) {
@@ -454,7 +501,14 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   b->watch->body = b;
   b->was_active = true;
   b->changed_step = step;
-  if (!b->parts.empty()) WakeAround(body);
+  if (rb->start_asleep_ && !rb->joined_ && !rb->is_kinematic_ && !b->parts.empty()) {
+    body->setActivationState(ISLAND_SLEEPING);
+    b->was_active = false;
+    b->laid_out = true;
+  } else if (!b->parts.empty()) {
+    WakeAround(body, false);
+  }
+  if (!b->parts.empty()) rb->joined_ = true;
 }
 
 // Mass, kinematic flag, gravity, drag and frozen axes, from the component.
@@ -470,6 +524,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);
   body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+  stirred = true;
   body->setDeactivationTime(0);
   bool gravity = rb->use_gravity_ && !kinematic;
   body->setFlags(gravity ? body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY : body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -486,16 +541,24 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   body->updateInertiaTensor();
 }
 
-void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj) {
+void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_laid_out) {
   const btBroadphaseProxy* p = obj->getBroadphaseHandle();
   if (!p) return;
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
-      if (auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(ObjectOf(q))))
-        if (!body->isStaticOrKinematicObject()) body->activate(true);
+      const btCollisionObject* o = ObjectOf(q);
+      auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(o));
+      if (!body || body->isStaticOrKinematicObject()) return true;
+      if (PhysicsBodyEntry* b = BodyOf(o); b && b->laid_out && !wakes_laid_out) return true;
+      body->activate(true);
+      *stirred = true;
       return true;
     }
+    bool* stirred;
+    bool wakes_laid_out;
   } waker;
+  waker.stirred = &stirred;
+  waker.wakes_laid_out = wakes_laid_out;
   btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
   broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
 }
@@ -510,8 +573,15 @@ void PhysicsWorld::Impl::Step(float dt) {
   }
   SyncFromNodes();
   ApplyPending();
-  world.stepSimulation(dt, 0, dt);
-  WriteBack();
+  // While every body sleeps and nothing woke one, Bullet would only walk its objects; the
+  // broadphase still ends the pairs of what moved apart.
+  if (stirred) {
+    world.stepSimulation(dt, 0, dt);
+    ++simulated_steps;
+    WriteBack();
+  } else {
+    world.computeOverlappingPairs();
+  }
   FindTriggerChanges();
   DeliverEvents();
 }
@@ -581,6 +651,7 @@ void PhysicsWorld::Impl::SyncBody(PhysicsBodyEntry* b, const Mat4& m) {
     body->setInterpolationWorldTransform(pose);
     body->activate(true);
   }
+  if (!body->isKinematicObject() || !b->parts.empty()) stirred = true;  // a bare kinematic body meets nothing
   b->changed_step = step;
 }
 
@@ -631,12 +702,21 @@ void PhysicsWorld::Impl::ApplyPending() {
 }
 
 // Dynamic bodies that moved put their nodes where they are; triggers riding on them follow.
+// Whether anything still moves decides if the next step needs Bullet.
 void PhysicsWorld::Impl::WriteBack() {
+  stirred = false;
   for (auto& owned : bodies) {
     PhysicsBodyEntry* b = owned.get();
     btRigidBody* body = b->body.get();
-    if (!b->in_world || body->isKinematicObject()) continue;
+    if (!b->in_world) continue;
+    if (body->isKinematicObject()) {
+      // One more step after a move lets Bullet bring its velocity back to zero.
+      if (b->changed_step == step && !b->parts.empty()) stirred = true;
+      continue;
+    }
     bool active = body->isActive();
+    stirred |= active;
+    if (active) b->laid_out = false;
     if (!active && !b->was_active) continue;
     b->was_active = active;
     Node* n = b->rigidbody->node();
@@ -656,38 +736,77 @@ void PhysicsWorld::Impl::WriteBack() {
   }
 }
 
-bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) {
-  auto wrap = [this](const PhysicsColliderEntry* e, btTransform& t) -> const btCollisionObject* {
-    if (e->object) {
-      t = e->object->getWorldTransform();
-      return e->object.get();
-    }
-    t = e->body->body->getWorldTransform() * e->part_transform;
-    return e->body->body.get();
-  };
-  btTransform ta, tb;
-  const btCollisionObject* oa = wrap(r.a, ta);
-  const btCollisionObject* ob = wrap(r.b, tb);
-  btCollisionObjectWrapper wa(nullptr, r.a->shape.get(), oa, ta, -1, -1);
-  btCollisionObjectWrapper wb(nullptr, r.b->shape.get(), ob, tb, -1, -1);
-  dispatcher.trigger_pass = true;
-  if (!r.algorithm) r.algorithm = dispatcher.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-  bool touching = false;
-  if (r.algorithm) {
-    btManifoldResult result(&wa, &wb);
-    r.algorithm->processCollision(&wa, &wb, world.getDispatchInfo(), &result);
-    manifolds.resize(0);
-    r.algorithm->getAllContactManifolds(manifolds);
-    for (int i = 0; i < manifolds.size(); ++i) {
-      btPersistentManifold* m = manifolds[i];
-      for (int k = 0; k < m->getNumContacts(); ++k)
-        if (m->getContactPoint(k).getDistance() <= 0) touching = true;
-      // Stale points would keep a pair touching a step or two after the volumes parted.
-      m->clearManifold();
-    }
+namespace {
+
+// A box or cylinder standing upright (its y axis the world's, as floor pieces, tufts, the hole
+// and the blades do): its centre, its axes on the ground and its full half extents.
+struct Upright {
+  btVector3 center, x, z, half;
+  bool round = false;
+};
+
+bool AsUpright(const PhysicsColliderEntry* e, const btTransform& t, Upright& u) {
+  if (e->kind != ColliderShape::Kind::Box && e->kind != ColliderShape::Kind::Cylinder) return false;
+  const btMatrix3x3& basis = t.getBasis();
+  if (basis.getColumn(1).y() < 1 - 1e-6f) return false;
+  auto* shape = static_cast<const btConvexInternalShape*>(e->shape.get());
+  btScalar m = shape->getMargin();
+  u.center = t.getOrigin();
+  u.x = basis.getColumn(0);
+  u.z = basis.getColumn(2);
+  u.half = shape->getImplicitShapeDimensions() + btVector3(m, m, m);  // the margin lies inside
+  u.round = e->kind == ColliderShape::Kind::Cylinder;
+  return true;
+}
+
+// Two upright volumes overlap where their heights and their shapes on the ground overlap.
+bool UprightOverlap(const Upright& a, const Upright& b) {
+  btVector3 d = b.center - a.center;
+  if (std::fabs(d.y()) > a.half.y() + b.half.y()) return false;
+  d.setY(0);
+  if (a.round && b.round) return d.length2() <= (a.half.x() + b.half.x()) * (a.half.x() + b.half.x());
+  if (a.round || b.round) {  // the circle's centre against the nearest point of the rectangle
+    const Upright& box = a.round ? b : a;
+    btScalar r = a.round ? a.half.x() : b.half.x();
+    btVector3 c = a.round ? -d : d;  // from the box's centre
+    btScalar px = std::clamp(c.dot(box.x), -box.half.x(), box.half.x());
+    btScalar pz = std::clamp(c.dot(box.z), -box.half.z(), box.half.z());
+    btScalar ex = c.dot(box.x) - px, ez = c.dot(box.z) - pz;
+    return ex * ex + ez * ez <= r * r;
   }
-  dispatcher.trigger_pass = false;
-  return touching;
+  // Separating axes of two rectangles: their four edge directions.
+  for (const btVector3* axis : {&a.x, &a.z, &b.x, &b.z}) {
+    btVector3 l(axis->x(), 0, axis->z());
+    auto reach = [&l](const Upright& u) {
+      return u.half.x() * std::fabs(u.x.dot(l)) + u.half.z() * std::fabs(u.z.dot(l));
+    };
+    if (std::fabs(d.dot(l)) > reach(a) + reach(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// Whether the two volumes overlap, margins included. Upright boxes and cylinders are tested
+// on the ground and in height; anything else by GJK, which alone answers it: the depth of an
+// overlap (what EPA would add) does not matter to a trigger. The last separating direction
+// starts the next GJK test, which then mostly ends after an iteration or two.
+bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) const {
+  auto pose = [](const PhysicsColliderEntry* e) {
+    return e->object ? e->object->getWorldTransform() : e->body->body->getWorldTransform() * e->part_transform;
+  };
+  btTransform ta = pose(r.a), tb = pose(r.b);
+  Upright ua, ub;
+  if (AsUpright(r.a, ta, ua) && AsUpright(r.b, tb, ub)) return UprightOverlap(ua, ub);
+  auto* a = static_cast<const btConvexShape*>(r.a->shape.get());
+  auto* b = static_cast<const btConvexShape*>(r.b->shape.get());
+  if (r.guess.fuzzyZero()) r.guess = tb.getOrigin() - ta.getOrigin();
+  btGjkEpaSolver2::sResults result;
+  if (btGjkEpaSolver2::Distance(a, ta, b, tb, r.guess, result)) {
+    r.guess = result.witnesses[1] - result.witnesses[0];
+    return result.distance <= a->getMargin() + b->getMargin();
+  }
+  return result.status == btGjkEpaSolver2::sResults::Penetrating;
 }
 
 void PhysicsWorld::Impl::FindTriggerChanges() {
@@ -758,6 +877,8 @@ void PhysicsWorld::Impl::ForEachColliderPair(btBroadphaseProxy* p0, btBroadphase
 }
 
 btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  PartnersOf(p0).push_back(p1);
+  PartnersOf(p1).push_back(p0);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     uint32_t index = found >= 0 ? static_cast<uint32_t>(found) : CreateRecord(c, d);
@@ -768,6 +889,8 @@ btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, 
 }
 
 void* PhysicsWorld::Impl::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) {
+  EraseValue(PartnersOf(p0), p1);
+  EraseValue(PartnersOf(p1), p0);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     if (found >= 0) records[static_cast<size_t>(found)].in_broadphase = false;
@@ -811,19 +934,11 @@ uint32_t PhysicsWorld::Impl::CreateRecord(PhysicsColliderEntry* c, PhysicsCollid
 
 void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
   PhysicsPairRecord& r = records[index];
-  FreeAlgorithm(r);
   EraseValue(r.a->records, index);
   EraseValue(r.b->records, index);
   r.live = false;
   r.a = r.b = nullptr;
   free_records.push_back(index);
-}
-
-void PhysicsWorld::Impl::FreeAlgorithm(PhysicsPairRecord& r) {
-  if (!r.algorithm) return;
-  r.algorithm->~btCollisionAlgorithm();
-  dispatcher.freeCollisionAlgorithm(r.algorithm);
-  r.algorithm = nullptr;
 }
 
 // ---- PhysicsWorld ----
@@ -837,11 +952,14 @@ Vec3 PhysicsWorld::gravity() const { return ToZl(impl_->world.getGravity()); }
 
 void PhysicsWorld::SetGravity(Vec3 g) {
   impl_->world.setGravity(ToBt(g));
+  impl_->stirred = true;
   for (auto& b : impl_->bodies) impl_->MarkBodyDirty(b.get());
 }
 
 PhysicsWorld::Counts PhysicsWorld::counts() const {
   Counts c;
+  c.simulatedSteps = impl_->simulated_steps;
+  c.joins = impl_->joins;
   for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
   for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
   for (const auto& r : impl_->records) {

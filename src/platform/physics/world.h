@@ -39,6 +39,7 @@ struct PhysicsColliderEntry {
   Mat4 seen;                  // node world matrix at the last sync
   int64_t changed_step = -1;  // step in which its volume last moved or changed
   std::vector<uint32_t> records;
+  std::vector<btBroadphaseProxy*> partners;  // of its own object in the broadphase's pairs
 };
 
 // The colliders and the body on one node, told by the node when it moves.
@@ -62,9 +63,11 @@ struct PhysicsBodyEntry {
   PhysicsNodeWatch* watch = nullptr;          // set while in the world
   Vec3 scale = Vec3::One();
   bool in_world = false, dirty = false, was_active = true;
+  bool laid_out = false;  // joined asleep and has not moved since
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
   int64_t changed_step = -1;
+  std::vector<btBroadphaseProxy*> partners;  // of its Bullet body in the broadphase's pairs
 };
 
 // Two colliders whose Bullet objects are near each other, at least one of them a trigger.
@@ -72,9 +75,9 @@ struct PhysicsBodyEntry {
 struct PhysicsPairRecord {
   PhysicsColliderEntry* a = nullptr;  // reported first: the trigger, or the one that moves
   PhysicsColliderEntry* b = nullptr;
-  btCollisionAlgorithm* algorithm = nullptr;
   uint64_t serial = 0;
   uint32_t generation = 0;
+  btVector3 guess{0, 0, 0};  // where b lay from a at the last test, to start the next
   bool live = false;
   bool in_broadphase = false;  // their bounding boxes overlap
   bool fresh = false;          // new or re-added: test it even if nothing moved
@@ -87,7 +90,26 @@ class PhysicsDispatcher : public btCollisionDispatcher {
   using btCollisionDispatcher::btCollisionDispatcher;
   // Trigger pairs are left to the trigger pass, which tests only the pairs that moved.
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
-  bool trigger_pass = false;
+};
+
+// Bullet's pair cache, which would look through every pair in the world to find the few of an
+// object that leaves it: each Bullet object of ours keeps its partners, and those are looked up.
+class PhysicsPairCache : public btHashedOverlappingPairCache {
+ public:
+  void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+};
+
+// Bullet's world, minus its walks over bodies that cannot move: it would predict the motion
+// of every sleeping body each step and look at every static object's bounds (we refresh the
+// bounds of the static things we move ourselves).
+class PhysicsDynamicsWorld : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+
+ protected:
+  void predictUnconstraintMotion(btScalar dt) override;
 };
 
 struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
@@ -112,9 +134,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   // Bullet, in construction order.
   btDefaultCollisionConfiguration config;
   PhysicsDispatcher dispatcher{&config};
-  btDbvtBroadphase broadphase;
+  PhysicsPairCache pairs;
+  btDbvtBroadphase broadphase{&pairs};
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  PhysicsDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   btSphereShape placeholder{0.5f};  // the shape of a body without solid colliders
 
   std::vector<std::unique_ptr<PhysicsColliderEntry>> colliders;
@@ -131,7 +154,6 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
     uint64_t serial;
   };
   std::vector<Event> events;
-  btManifoldArray manifolds;
   struct Hull {
     std::weak_ptr<const Mesh> mesh;
     uint64_t version = 0;
@@ -139,9 +161,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   };
   std::unordered_map<const Mesh*, Hull> hulls;
 
-  int64_t step = 0;
+  int64_t step = 0, simulated_steps = 0, joins = 0;
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
+  bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved
   bool tearing_down = false;
 
  private:
@@ -164,8 +187,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void WriteBack();
   void FindTriggerChanges();
   void DeliverEvents();
-  bool Touching(PhysicsPairRecord& r);
-  void WakeAround(const btCollisionObject* obj);
+  bool Touching(PhysicsPairRecord& r) const;
+  // Wakes the bodies near `obj`; bodies laid out asleep only when `wakes_laid_out` (their
+  // static support or something static near them changed, not a body that left or joined).
+  void WakeAround(const btCollisionObject* obj, bool wakes_laid_out = true);
   btTransform OwnTransform(const PhysicsColliderEntry* e) const;
   btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;
 
@@ -174,7 +199,6 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   int FindRecord(const PhysicsColliderEntry* c, const PhysicsColliderEntry* d) const;
   uint32_t CreateRecord(PhysicsColliderEntry* c, PhysicsColliderEntry* d);
   void FreeRecord(uint32_t index);
-  void FreeAlgorithm(PhysicsPairRecord& r);
 };
 
 }  // namespace zl

@@ -10,6 +10,7 @@
 #include "platform/render/bitmap.h"
 #include "platform/core/log.h"
 #include "platform/render/renderer.h"
+#include "platform/run/stop_signal.h"
 #include "platform/run/pause_overlay.h"
 #include "platform/window/window.h"
 
@@ -97,6 +98,17 @@ std::pair<int, int> PortraitScreen(int width, int height) {
   return {width, height};
 }
 
+float FixedFrameDelta(double frame_time, double end) {
+  return static_cast<float>(std::min(kFixedFrame, end - frame_time));
+}
+
+int FixedFrameClock::FramesDue(double real_dt) {
+  owed_ = std::min(owed_ + std::max(real_dt, 0.0), kMaxFramesPerShow * kFixedFrame);
+  int due = static_cast<int>(std::floor(owed_ / kFixedFrame + 1e-6));
+  owed_ = std::max(0.0, owed_ - due * kFixedFrame);
+  return due;
+}
+
 namespace {
 
 // One run of the window loop.
@@ -121,7 +133,7 @@ class WindowRun {
   bool Turn(std::optional<ScreenshotTaker>& shots) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) HandleEvent(e);
-    if (quit_) return false;
+    if (quit_ || StopSignal::Received()) return false;
     FitScreen();
     if (paused_) {
       ShowPaused();
@@ -210,23 +222,32 @@ class WindowRun {
     return Vec2{(d.x - r.x) * engine_.screenWidth() / r.width, (d.y - r.y) * engine_.screenHeight() / r.height};
   }
 
-  // Plays and shows one frame; true when the run has played its seconds.
+  // Plays the frame of the real time that passed (with fixed steps: the fixed frames that are
+  // due) and shows it; true when the run has played its seconds or a stop signal came.
   bool PlayFrame(std::optional<ScreenshotTaker>& shots) {
     pointer_.BeginFrame();
-    int fps = engine_.targetFrameRate() > 0 ? engine_.targetFrameRate() : 60;
+    int fps = o_.fps > 0 ? o_.fps : engine_.targetFrameRate() > 0 ? engine_.targetFrameRate() : 60;
     Uint64 now = SDL_GetPerformanceCounter();
-    float dt = first_ ? 1.0f / fps : static_cast<float>(static_cast<double>(now - last_) / freq_);
+    double real_dt = first_ ? 1.0 / fps : static_cast<double>(now - last_) / freq_;
     first_ = false;
     last_ = now;
-    if (o_.seconds >= 0) dt = static_cast<float>(std::min<double>(dt, o_.seconds - engine_.frameTime()));
-    if (o_.frame_observer) o_.frame_observer->BeginFrame();
-    engine_.Frame(dt);
-    if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
-    if (shots) shots->AfterFrame(engine_, renderer_);
-    if (o_.after_frame) o_.after_frame();
+    const double end = o_.seconds >= 0 ? o_.seconds : INFINITY;
+    auto ended = [&] { return engine_.frameTime() >= end - 1e-9 || StopSignal::Received(); };
+    auto play = [&](float dt) {
+      if (o_.frame_observer) o_.frame_observer->BeginFrame();
+      engine_.Frame(dt);
+      if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
+      if (shots) shots->AfterFrame(engine_, renderer_);
+      if (o_.after_frame) o_.after_frame();
+    };
+    if (o_.fixed_steps) {
+      for (int due = clock_.FramesDue(real_dt); due > 0 && !ended(); --due) play(FixedFrameDelta(engine_.frameTime(), end));
+    } else {
+      play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())));
+    }
     Present();
     if (o_.frame_observer) o_.frame_observer->EndFrame();
-    if (o_.seconds >= 0 && engine_.frameTime() >= o_.seconds - 1e-9) return true;
+    if (ended()) return true;
     // Wait for the next frame's turn.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq_;
     double wait = 1.0 / fps - spent;
@@ -256,6 +277,7 @@ class WindowRun {
   bool paused_ = false;
   bool quit_ = false;
   bool first_ = true;
+  FixedFrameClock clock_;
   int screen_w_ = -1, screen_h_ = -1;
   const Uint64 freq_ = SDL_GetPerformanceFrequency();
   Uint64 last_ = 0;

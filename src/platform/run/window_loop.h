@@ -1,9 +1,10 @@
 #pragma once
 // Running the engine in a window, and the renderer and screenshots of a headless run.
 //
-// The window loop: pump SDL's events, play one engine frame of the real time that passed,
-// present it, and wait for the next frame at the engine's target frame rate (60 when none
-// is set). The events:
+// The window loop: pump SDL's events, play one engine frame of the real time that passed
+// (or, with fixed steps, the fixed frames that are due), present it, and wait for the next
+// frame at the chosen rate (the engine's target frame rate, 60 when none is set). A stop
+// signal ends the run at the end of a frame (see stop_signal.h). The events:
 //   the mouse's left button or one finger on a touch screen   the game's finger
 //   P or Esc                    pause, and play on
 //   focus lost, minimised       pause (until the player plays on: P, Esc or a tap)
@@ -49,7 +50,7 @@ class ScreenshotTaker {
 };
 
 // Told where each frame played in the window begins, where the engine's part of it ends,
-// and when it is shown.
+// and when it is shown (when a turn plays several fixed frames, after the last of them).
 class FrameObserver {
  public:
   virtual ~FrameObserver() = default;
@@ -68,6 +69,10 @@ struct WindowRunOptions {
   std::optional<std::filesystem::path> screenshots_dir;
   double screenshot_every = 1;
   bool use_mouse = true;   // false when a replay or the bot is the finger
+  int fps = 0;             // frames shown per second; 0: the engine's target frame rate (60 when none)
+  // Game frames of kFixedFrame each, as a headless run plays them, whatever the frame rate:
+  // a replay or the bot then plays the same game in a window as headless.
+  bool fixed_steps = false;
   bool offscreen = false;  // a hidden window without a display (tests)
   bool vsync = true;
   int msaa_samples = -1;  // Renderer::kAutoSamples
@@ -81,8 +86,25 @@ struct WindowRunOptions {
   FrameObserver* frame_observer = nullptr;       // told about every frame played (--profile)
 };
 
-// Plays the running engine in a window until it closes or `seconds` pass. Returns the
-// program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
+// The frames of a reproducible run: kFixedFrame of game time each, the last one shorter so
+// that the run ends on `end`.
+constexpr double kFixedFrame = 1.0 / 60;
+float FixedFrameDelta(double frame_time, double end);
+
+// Turns the real time between shown frames into a number of fixed game frames. A machine
+// too slow to keep up plays at most kMaxFramesPerShow per shown frame: the game slows down
+// instead of falling ever further behind.
+class FixedFrameClock {
+ public:
+  static constexpr int kMaxFramesPerShow = 4;
+  int FramesDue(double real_dt);
+
+ private:
+  double owed_ = 0;
+};
+
+// Plays the running engine in a window until it closes, `seconds` pass or a stop signal
+// comes. Returns the program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
 int RunWindow(Engine& engine, const WindowRunOptions& options);
 
 // The game's screen, in pixels, inside a window's drawable of `width` x `height`: the

@@ -40,6 +40,27 @@ class TestSelfHider : public Component {
 };
 ZL_REGISTER(TestSelfHider) {}
 
+// Frame hooks of their own: notes each call, in the order the engine makes them.
+class TestUpdater : public Component {
+  ZL_COMPONENT(TestUpdater)
+ public:
+  std::string label = "u";
+  void OnUpdate() override {
+    if (g_events) g_events->push_back(label + ":update");
+  }
+};
+ZL_REGISTER(TestUpdater) {}
+
+// Overrides only the after-frame hook and inherits the frame hook.
+class TestLateUpdater : public TestUpdater {
+  ZL_COMPONENT(TestLateUpdater)
+ public:
+  void OnLateUpdate() override {
+    if (g_events) g_events->push_back(label + ":late");
+  }
+};
+ZL_REGISTER(TestLateUpdater) {}
+
 struct LifecycleTest : ::testing::Test {
   std::vector<std::string> events;
   Engine engine;
@@ -86,6 +107,43 @@ TEST_F(LifecycleTest, DisabledComponentGetsNoUpdates) {
   r->SetEnabled(true);
   engine.Frame(0.02f);
   EXPECT_EQ(r->updates, 1);
+}
+
+TEST_F(LifecycleTest, FrameHooksAreTheOnesATypeOverrides) {
+  constexpr unsigned kStep = 1u << kHookPhysicsStep, kUpdate = 1u << kHookUpdate, kLate = 1u << kHookLateUpdate;
+  Node* n = Node::Create("A");
+  struct Case {
+    Component* component;
+    unsigned hooks;
+  } cases[] = {
+      {n->AddComponent<TestRecorder>(), kStep | kUpdate | kLate},
+      {n->AddComponent<TestSelfHider>(), 0},
+      {n->AddComponent<TestUpdater>(), kUpdate},
+      {n->AddComponent<TestLateUpdater>(), kUpdate | kLate},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.component->FrameHooks(), c.hooks) << c.component->Type().name;
+}
+
+TEST_F(LifecycleTest, FrameHooksRunInOrderOfCreationAndStopWithDestruction) {
+  auto add = [](const char* label, bool late) {
+    TestUpdater* u = late ? Node::Create(label)->AddComponent<TestLateUpdater>()
+                          : Node::Create(label)->AddComponent<TestUpdater>();
+    u->label = label;
+    return u;
+  };
+  TestUpdater* a = add("a", false);
+  add("b", true);
+  Node::Create("quiet")->AddComponent<TestSelfHider>();
+  add("c", false);
+  engine.Frame(0.02f);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:update", "b:update", "c:update", "b:late"}));
+  events.clear();
+  Destroy(a->node());
+  engine.Frame(0.02f);  // destroyed at the end of this frame
+  events.clear();
+  add("d", true);
+  engine.Frame(0.02f);
+  EXPECT_EQ(events, (std::vector<std::string>{"b:update", "c:update", "d:update", "b:late", "d:late"}));
 }
 
 TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameAndReferencesTurnNull) {

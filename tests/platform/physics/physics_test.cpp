@@ -105,12 +105,15 @@ TEST_F(PhysicsTest, BodiesFallOntoAStaticBoxAndRest) {
   const Case cases[] = {
       {"box", nullptr, {1, 1, 1}, 0.5f},
       {"scaled box", nullptr, {2, 2, 2}, 1.0f},
-      {"cylinder hull", "cylinder", {1, 1, 1}, 0.5f},
-      {"flat cylinder hull", "cylinder", {2, 0.4f, 2}, 0.2f},
+      {"box mesh", "box", {0.4f, 0.6f, 0.3f}, 0.3f},
+      {"cylinder", "cylinder", {1, 1, 1}, 0.5f},
+      {"flat cylinder", "cylinder", {2, 0.4f, 2}, 0.2f},
+      {"elliptic cylinder hull", "cylinder", {1, 0.5f, 2}, 0.26f},
+      {"sphere hull", "sphere", {1, 1, 1}, 0.51f},
   };
   Floor();
   std::vector<std::pair<const Case*, Node*>> drops;
-  float x = -6;
+  float x = -8;
   for (const Case& c : cases) {
     Node* n = Node::Create(c.name);
     n->SetPosition({x, 3, 0});
@@ -122,12 +125,12 @@ TEST_F(PhysicsTest, BodiesFallOntoAStaticBoxAndRest) {
     }
     Body(n);
     drops.emplace_back(&c, n);
-    x += 4;
+    x += 2.6f;
   }
   Steps(200);
   for (auto& [c, n] : drops) {
     SCOPED_TRACE(c->name);
-    EXPECT_NEAR(n->position().y, c->rest_y, 0.03f);
+    EXPECT_NEAR(n->position().y, c->rest_y, 0.005f);
     EXPECT_NEAR(n->GetComponent<Rigidbody>()->velocity().y, 0, 0.05f);
     EXPECT_GT(Dot(n->up(), Vec3::Up()), 0.99f);  // landed flat, did not tip
   }
@@ -226,6 +229,50 @@ TEST_F(PhysicsTest, ATriggerHearsEveryOverlapAndTheOtherSideToo) {
   Steps(10);
   EXPECT_EQ(log.size(), 4u);
   EXPECT_EQ(PhysicsWorld::Current().counts().overlaps, 2);
+}
+
+TEST_F(PhysicsTest, TriggersMeetExactlyAtTheEdgesOfBoxesAndCylinders) {
+  // A unit trigger (a box or a cylinder of diameter 1) and a unit box beside it, at the offset
+  // where they would just touch, give or take 1 cm; turned about y, or tilted.
+  constexpr float k45 = 0.70710678f;
+  struct Case {
+    const char* name;
+    bool round;      // the trigger is a cylinder
+    float yaw, tilt;  // the box's turn about y and about x, degrees
+    Vec3 offset;     // of the box, at which they just touch
+  };
+  const Case cases[] = {
+      {"box beside box", false, 0, 0, {1, 0, 0}},
+      {"box above box", false, 0, 0, {0, 1, 0}},
+      {"turned box beside box", false, 45, 0, {0.5f + k45 * 0.5f * 2, 0, 0}},
+      {"box beside cylinder", true, 0, 0, {1, 0, 0}},
+      {"box at a cylinder's diagonal", true, 0, 0, {0.5f + 0.5f * k45, 0, 0.5f + 0.5f * k45}},
+      {"turned box beside cylinder", true, 45, 0, {0.5f + k45, 0, 0}},
+      {"tilted box above box", false, 0, 45, {0, 0.5f + k45, 0}},
+  };
+  float x = 0;
+  for (const Case& c : cases) {
+    for (float slack : {-0.01f, 0.01f}) {
+      SCOPED_TRACE(std::string(c.name) + (slack < 0 ? " (touching)" : " (apart)"));
+      Vec3 base{x, 0, 0};
+      x += 10;
+      Node* trigger = Node::Create("Trigger");
+      trigger->SetPosition(base);
+      auto* volume = c.round ? static_cast<Collider*>(trigger->AddComponent<MeshCollider>()) : trigger->AddComponent<BoxCollider>();
+      if (c.round) static_cast<MeshCollider*>(volume)->SetMesh(Mesh::Primitive("cylinder"));
+      volume->SetTrigger(true);
+      Body(trigger)->SetKinematic(true);
+      Probe(trigger);
+      Vec3 dir = c.offset.Normalized();
+      // A tilted box's rounded edge reaches a little less far than its sharp one.
+      float s = c.tilt != 0 && slack < 0 ? -0.03f : slack;
+      Node* box = Box("Box", base + c.offset + dir * s);
+      box->SetLocalEulerAngles({c.tilt, c.yaw, 0});
+      log.clear();
+      Steps(1);
+      EXPECT_EQ(log, slack < 0 ? std::vector<std::string>{"Trigger>enter:Box"} : std::vector<std::string>{});
+    }
+  }
 }
 
 TEST_F(PhysicsTest, InOneStepLeavesComeBeforeEnters) {
@@ -432,6 +479,51 @@ TEST_F(PhysicsTest, RemovingSupportWakesSleepingBodies) {
   EXPECT_LT(crate->position().y, -3);
 }
 
+TEST_F(PhysicsTest, ASleepingWorldIsNotSimulatedYetTriggersStillReport) {
+  Floor();
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  Node* blade = Box("Blade", {-8, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+  Probe(blade);
+  Steps(150);
+  ASSERT_TRUE(body->IsSleeping());
+  int64_t simulated = engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps;
+  blade->AddComponent<StepMover>()->per_step = {0.1f, 0, 0};
+  Steps(160);  // the blade passes over the crate and on
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated);
+  EXPECT_EQ(log, (std::vector<std::string>{"Blade>enter:Crate", "Blade>leave:Crate"}));
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().triggerPairs, 0);  // nothing near the blade now
+  body->SetVelocity({0, 3, 0});
+  Steps(5);
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->counts().simulatedSteps, simulated + 5);
+  EXPECT_GT(crate->position().y, 0.7f);
+}
+
+TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
+  Node* floor = Floor();
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  body->SetStartAsleep(true);
+  Node* awake = Box("Awake", {3, 0.5f, 0});
+  Body(awake);
+  Node* neighbour = Box("Neighbour", {1.02f, 0.5f, 0});  // laid out too, just clear of the crate
+  Body(neighbour)->SetStartAsleep(true);
+  Steps(1);
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_FALSE(awake->GetComponent<Rigidbody>()->IsSleeping());
+  Destroy(neighbour);  // a body leaving next to it is no reason to wake
+  Steps(2);
+  EXPECT_TRUE(body->IsSleeping());
+  floor->GetComponent<BoxCollider>()->SetEnabled(false);
+  Steps(30);
+  EXPECT_LT(crate->position().y, -0.5f);
+  // Asleep only when it first joins: back in the world after a pause, it is awake.
+  body->SetEnabled(false);
+  body->SetEnabled(true);
+  Steps(1);
+  EXPECT_FALSE(body->IsSleeping());
+}
+
 TEST_F(PhysicsTest, DisabledCollidersNeitherCollideNorReport) {
   Node* floor = Floor();
   Node* trigger = Box("Trigger", {0, 5, 0}, {4, 4, 4}, true);
@@ -592,7 +684,7 @@ TEST_F(PhysicsTest, ChildCollidersBelongToTheBodyAbove) {
 TEST_F(PhysicsTest, SceneDataSetsEveryFieldAndCopiesCarryThem) {
   LoadSceneText(R"({"nodes": [{"name": "Battery", "position": [0, 5, 0], "components": [
       {"type": "Rigidbody", "mass": 2.5, "useGravity": false, "isKinematic": false, "drag": 0.5,
-       "angularDrag": 0.1, "constraints": ["FreezeRotation", "FreezePositionY"]},
+       "angularDrag": 0.1, "constraints": ["FreezeRotation", "FreezePositionY"], "startAsleep": true},
       {"type": "BoxCollider", "isTrigger": true, "center": [0, 0.5, 0], "size": [1, 2, 3]},
       {"type": "MeshCollider", "mesh": "cylinder", "isTrigger": false}]}]})",
                 "inline");
@@ -606,6 +698,7 @@ TEST_F(PhysicsTest, SceneDataSetsEveryFieldAndCopiesCarryThem) {
     EXPECT_EQ(rb->drag(), 0.5f);
     EXPECT_EQ(rb->angularDrag(), 0.1f);
     EXPECT_EQ(rb->constraints(), kFreezeRotation | kFreezePositionY);
+    EXPECT_TRUE(rb->startAsleep());
     auto* box = n->GetComponent<BoxCollider>();
     EXPECT_TRUE(box->isTrigger());
     EXPECT_EQ(box->center(), (Vec3{0, 0.5f, 0}));

@@ -286,6 +286,42 @@ TEST_F(WindowRunTest, F1AsksForTheDeveloperMenuAndOtherKeysDoNot) {
   EXPECT_EQ(asked, 1);
 }
 
+TEST(FixedFrameClockTest, ASecondOfShownFramesPlaysSixtyGameFramesAtAnyRate) {
+  for (int fps : {30, 60, 144, 1000}) {
+    FixedFrameClock clock;
+    int played = 0, most = 0;
+    for (int shown = 0; shown < fps; ++shown) {
+      int due = clock.FramesDue(1.0 / fps);
+      played += due;
+      most = std::max(most, due);
+    }
+    EXPECT_NEAR(played, 60, 1) << fps << " fps";
+    EXPECT_LE(most, fps < 60 ? 60 / fps + 1 : 1) << fps << " fps";
+  }
+  FixedFrameClock slow;  // a machine that shows a frame per second falls back, not behind
+  EXPECT_EQ(slow.FramesDue(1.0), FixedFrameClock::kMaxFramesPerShow);
+  EXPECT_EQ(slow.FramesDue(0.0), 0);
+}
+
+// A replay or the bot plays the frames a headless run plays, whatever the window's rate.
+TEST_F(WindowRunTest, FixedStepsPlayTheHeadlessFramesAtEveryRate) {
+  const double end = 0.3;
+  std::vector<float> headless;  // as the engine adds them up
+  for (double t = 0; t < end - 1e-9; t += headless.back()) headless.push_back(FixedFrameDelta(t, end));
+  for (int fps : {30, 144}) {
+    Engine engine;  // a fresh one at time 0 for each rate
+    WindowRunOptions o;
+    o.offscreen = true;
+    o.seconds = end;
+    o.fps = fps;
+    o.fixed_steps = true;
+    std::vector<float> played;
+    o.after_frame = [&] { played.push_back(engine.deltaTime()); };
+    ASSERT_EQ(RunWindow(engine, o), 0);
+    EXPECT_EQ(played, headless) << fps << " fps";
+  }
+}
+
 TEST_F(WindowRunTest, ScreenshotFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir.path / "file") << "x";
   try {
