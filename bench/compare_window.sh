@@ -5,13 +5,16 @@
 #
 #   xvfb-run -a -s "-screen 0 1200x2100x24" bench/compare_window.sh COMMIT
 #
-# The earlier commit is checked out into a worktree inside build/, gets this tree's
-# window benchmark, and is built there (ccache makes a second run quick).
+# The earlier commit's files are unpacked into a folder inside build/, get this tree's
+# window benchmark, and are built there (ccache makes a second run quick).
 set -eu
 base=${1:?usage: bench/compare_window.sh COMMIT}
 root=$(git rev-parse --show-toplevel)
 before="$root/build/compare-$(git rev-parse --short "$base")"
-[ -d "$before" ] || git -C "$root" worktree add --detach "$before" "$base" >/dev/null
+if [ ! -d "$before" ]; then
+  mkdir -p "$before"
+  git -C "$root" archive "$base" | tar -x -C "$before"
+fi
 cp "$root/bench/window_bench.cpp" "$root/bench/CMakeLists.txt" "$before/bench/"
 for tree in "$before" "$root"; do
   [ -f "$tree/build/CMakeCache.txt" ] || cmake -S "$tree" -B "$tree/build" >/dev/null
