@@ -2,8 +2,12 @@
 # Install what is missing, build, and run the whole test suite through ctest.
 #   ./test.sh              regular build in build/
 #   ./test.sh --sanitize   the same tests built with address and undefined-behaviour sanitizers, in build-asan/
+#   ./test.sh --fuzz [S]   every fuzz program of tests/fuzz for S seconds (default 10), built with clang in build-fuzz/
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+if [ "${1:-}" = "--fuzz" ]; then
+  exec "$root/tests/fuzz/run.sh" "${2:-10}"
+fi
 build_dir="$root/build"
 cmake_args=()
 if [ "${1:-}" = "--sanitize" ]; then

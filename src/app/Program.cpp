@@ -402,9 +402,11 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
   }
 
-  std::optional<zl::Store> store_owner;
+  // What the run keeps lives on the heap: in the browser, RunWindow never returns and this
+  // function's stack is reused, while its heap objects live on with the page.
+  std::unique_ptr<zl::Store> store_owner;
   try {
-    store_owner.emplace(data_dir);
+    store_owner = std::make_unique<zl::Store>(data_dir);
   } catch (const zl::StoreBusyError& e) {
     Fail(std::string(e.what()) + "; start the game again once it is free");
     return kExitStoreBusy;
@@ -419,8 +421,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   zl::Summary::Root()["seed"] = seed;
 
   // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
-  zl::AudioDevice audio(zl::AudioMixer::Main());
-  AutoPlayer bot;
+  auto audio = std::make_unique<zl::AudioDevice>(zl::AudioMixer::Main());
+  auto bot = std::make_unique<AutoPlayer>();
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
   std::optional<FrameProfile> profile;
@@ -434,7 +436,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   if (script)
     engine.SetPointerSource(script.get());
   else if (o.autoplay)
-    engine.SetPointerSource(&bot);
+    engine.SetPointerSource(bot.get());
   const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
   std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
   if (scene.empty()) {
@@ -494,7 +496,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.vsync = !o.no_vsync;
     w.place = LoadWindowPlace(store);
     w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
-    w.on_pause = [&audio](bool paused) { audio.SetPaused(paused); };
+    w.on_pause = [audio = audio.get()](bool paused) { audio->SetPaused(paused); };
     if (profile) w.frame_observer = &*profile;
     w.on_developer_key = [&engine] {
       for (const auto& r : engine.roots())

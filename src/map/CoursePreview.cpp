@@ -84,7 +84,9 @@ void CoursePreview::DrawRibbon() {
   }
   // Points along the curve, so that the ribbon shows the path the marker takes.
   std::vector<zl::Vec3> points;
-  const float step = std::max(ribbon_step_, 0.01f);
+  // A very long course keeps to a bounded number of ribbon points: drawn whole on the
+  // screen, the course is then so small that the coarser step does not show.
+  const float step = std::max({ribbon_step_, 0.01f, path_length_ / kMaxRibbonPoints});
   const int count = std::max(1, static_cast<int>(std::ceil(path_length_ / step)));
   for (int i = 0; i <= count; ++i) {
     points.push_back(map_->LerpPosition(path_name_, path_length_ * static_cast<float>(i) / count, true));

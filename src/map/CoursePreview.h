@@ -21,6 +21,7 @@ class CoursePreview : public zl::Component {
   float speed_ = 4;            // marker speed along the path, units per second
   float ribbon_width_ = 0.4f;
   float ribbon_step_ = 0.25f;  // distance between the ribbon's points along the curve
+  static constexpr float kMaxRibbonPoints = 1 << 18;
 
   // Builds the course now (otherwise the first frame does); false, with the reason in the
   // log and in Error(), when there is nothing to show.

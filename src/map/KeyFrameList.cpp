@@ -1,5 +1,7 @@
 #include "map/KeyFrameList.h"
 
+#include <algorithm>
+
 KeyFrameList::List KeyFrameList::CreateFromPosList(const std::vector<zl::Vec3>& pos_list) {
   List list;
   if (pos_list.empty()) return list;
@@ -15,10 +17,10 @@ KeyFrameList::List KeyFrameList::CreateFromPosList(const std::vector<zl::Vec3>& 
 }
 
 int KeyFrameList::FindIndex(float t, const List& list) {
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (list[i].keyframe > t) return static_cast<int>(i) - 1;
-  }
-  return static_cast<int>(list.size()) - 1;
+  // Key frames never decrease, so the first one beyond t is found by halving.
+  auto beyond = std::upper_bound(list.begin(), list.end(), t,
+                                 [](float d, const ELEM& e) { return d < e.keyframe; });
+  return static_cast<int>(beyond - list.begin()) - 1;
 }
 
 zl::Vec3 KeyFrameList::LerpKeyFrame(float t, const List& list, const LerpFunc& fnc) {

@@ -1,8 +1,5 @@
 #include "map/MapBuilder.h"
 
-#include <set>
-#include <tuple>
-
 #include "app/GlobalObject.h"
 #include "game/GameView.h"
 #include "map/MapControll.h"
@@ -118,15 +115,26 @@ bool MapBuilder::TraceCourse(const std::string& map_name, const SheetInfo& sheet
     GRID_ITEM_COURCE item;
   };
   std::vector<Pass> passes;
-  std::set<std::tuple<int32_t, int32_t, DIR>> seen;  // (slot, direction on entering)
+  // The first cell of every slot, found once: the trace may pass each slot four times.
+  const size_t cols = static_cast<size_t>(sheet.cols_count_);
+  std::vector<const CellInfo*> slot_cell(cols * static_cast<size_t>(sheet.ver_count_), nullptr);
+  auto inside = [&](int32_t h, int32_t v) { return h >= 0 && v >= 0 && h < sheet.cols_count_ && v < sheet.ver_count_; };
+  for (const CellInfo& c : sheet.cel_list) {
+    if (!inside(c.column, c.verce)) continue;  // as GetCell: no slot holds it
+    const CellInfo*& slot = slot_cell[static_cast<size_t>(c.verce) * cols + static_cast<size_t>(c.column)];
+    if (!slot) slot = &c;
+  }
+  std::vector<uint8_t> seen(slot_cell.size(), 0);  // per slot, a bit for each direction on entering
   int32_t h = cell_start_->column;
   int32_t v = cell_start_->verce;
   DIR dir = cell_start_->text == "S→" ? DIR::RIGHT : DIR::LEFT;
   DIR dir_in = DIR::NONE;
   const std::string course = "course \"" + map_name + "\": ";
   auto at = [](int32_t h, int32_t v) { return "(" + std::to_string(h) + ", " + std::to_string(v) + ")"; };
+  if (!inside(h, v)) return false;  // a start outside the grid is no cell of it
   while (true) {
-    std::optional<CellInfo> cell = sheet.GetCell(h, v);
+    const size_t slot = static_cast<size_t>(v) * cols + static_cast<size_t>(h);
+    const CellInfo* cell = slot_cell[slot];
     const bool goal = !passes.empty() && cell && cell->text == "G";
     if (!passes.empty() && !goal && cell) {
       DIR turn = CheckDirStr(cell->text);
@@ -136,13 +144,15 @@ bool MapBuilder::TraceCourse(const std::string& map_name, const SheetInfo& sheet
     if (goal) break;
     // The next step depends only on the slot and the direction on entering, so meeting
     // both again means the arrows go round for ever.
-    if (!seen.emplace(h, v, dir_in).second) {
+    const uint8_t entered = static_cast<uint8_t>(1u << static_cast<int>(dir_in));
+    if (seen[slot] & entered) {
       zl::Log::Error(course + "the arrows loop at cell " + at(h, v) + " without reaching the goal");
       return false;
     }
+    seen[slot] |= entered;
     const int32_t nh = h + DirH(dir);
     const int32_t nv = v + DirV(dir);
-    if (nh < 0 || nv < 0 || nh >= sheet.cols_count_ || nv >= sheet.ver_count_) {
+    if (!inside(nh, nv)) {
       zl::Log::Error(course + "the course leaves the grid from cell " + at(h, v) + " heading " + DirName(dir) +
                      " without reaching the goal");
       return false;

@@ -7,6 +7,7 @@
 
 #include "app/Program.h"
 #include "support/run_program.h"
+#include "support/wav_bytes.h"
 #include "support/world.h"
 
 namespace {
@@ -125,6 +126,40 @@ TEST(Program, CoursePreviewOfAnUnknownSheetFails) {
   Result r = RunZestlow("--headless --quiet --course nowhere --data-dir " + dir.path.string());
   EXPECT_EQ(r.exit_code, 2) << r.out;
   EXPECT_NE(r.out.find("no sheet named \"nowhere\""), std::string::npos) << r.out;
+}
+
+// Hostile data in each kind of file the program reads as it starts: a number too large for a
+// double in the scene, in a template under --assets and in the map sheets of a course, and a
+// sound at 1 Hz, some 360 MB once converted.
+TEST(Program, HostileFilesStopTheStartWithTheirPlace) {
+  struct Case {
+    const char* file;  // below the assets folder
+    std::string text;
+    const char* args;
+    const char* place;
+  };
+  const Case cases[] = {
+      {"scene.json", R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", "--seconds 1 --scene ASSETS/scene.json",
+       "scene.json:1:39: malformed JSON: number overflow parsing '1e400'"},
+      {"templates/SoundSwitches.json", "{\"name\": \"SoundSwitches\",\n \"scale\": [1, 1e400, 1]}", "--seconds 1",
+       "templates/SoundSwitches.json:2:15: malformed JSON: number overflow parsing '1e400'"},
+      {"resources/output.json", R"({"block_data": [{"name": "c", "data": [{"text": "G", "pos_list": [{"x": 1e400}]}]}]})",
+       "--course c", "map sheets \"output\": malformed JSON at line 1, column 73: number overflow parsing '1e400'"},
+      {"sounds/coin.wav", testing_support::WavBytes({1, 1, 16, 2048, 2048}), "--seconds 1",
+       "sounds/coin.wav\": a sample rate of 1 Hz"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir dir;
+    std::filesystem::path file = dir.path / "assets" / c.file;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << c.text;
+    std::string args = c.args;
+    if (auto at = args.find("ASSETS"); at != std::string::npos) args.replace(at, 6, (dir.path / "assets").string());
+    Result r = RunZestlow("--headless --quiet --data-dir " + dir.path.string() + " --assets " +
+                          (dir.path / "assets").string() + " " + args);
+    EXPECT_EQ(r.exit_code, 2) << c.file << ": " << r.out;
+    EXPECT_NE(r.out.find(c.place), std::string::npos) << c.file << ": " << r.out;
+  }
 }
 
 TEST(Program, OptionValuesFollowASpaceOrAnEqualsSign) {

@@ -55,6 +55,19 @@ TEST_F(DataDefTest, DamagedDataKeepsTheDefaults) {
   EXPECT_FALSE(def->data.stage_list.has_value());
 }
 
+TEST_F(EngineTest, GameDataWithANumberBeyondADoubleIsReportedWithItsPlace) {
+  struct Open : DataDef {
+    void Give(std::string text) { asset = zl::TextAsset::FromText(std::move(text)); }
+  };
+  auto* def = zl::Node::Create("Data")->AddComponent<Open>();
+  def->asset_path = DataDef::kAssetPath;
+  def->Give("{\"ninjin_price\": 100,\n \"loop_stage_index\": 1e400}");
+  zl::LogCapture log;
+  EXPECT_FALSE(def->ReadDataFromAsset());
+  EXPECT_TRUE(log.Contains("game data \"data_def_rel\": malformed JSON at line 2, column 22")) << log.Texts(zl::LogLevel::Error)[0];
+  EXPECT_EQ(def->data.ninjin_price, 300);
+}
+
 TEST_F(EngineTest, CsvCacheReadsItsBookFromTheLoadedText) {
   struct Open : ResourceCacheSimpleCSV {
     void Give(std::string text) { SetReady(zl::TextAsset::FromText(std::move(text))); }
@@ -69,7 +82,7 @@ TEST_F(EngineTest, CsvCacheReadsItsBookFromTheLoadedText) {
 
   // A damaged book is reported and leaves the sheets as they were.
   for (const char* bad : {R"({"data_list": [{"name": "s", "data": ["\"open"]}]})", "{not json",
-                          R"({"data_list": {}})"}) {
+                          R"({"data_list": {}})", R"({"data_list": [{"name": "s", "size": 1e400}]})"}) {
     zl::LogCapture log;
     cache->Give(bad);
     EXPECT_FALSE(cache->LoadBookFromAsset()) << bad;

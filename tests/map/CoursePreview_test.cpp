@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"
 #include "platform/core/log.h"
@@ -71,6 +74,29 @@ TEST_F(CoursePreviewTest, UnknownSheetIsReported) {
   world.Frames(3);  // nothing moves, nothing breaks
   EXPECT_FALSE(preview->Finished());
   EXPECT_EQ(zl::Summary::Root()["course"]["error"], preview->Error());
+}
+
+TEST(CoursePreviewLong, ALongCourseKeepsItsRibbonToABoundedNumberOfPoints) {
+  // One row from the first to the last column a sheet may have, cells far apart.
+  testing_support::TempDir assets;
+  std::filesystem::create_directories(assets.path / "resources");
+  std::ofstream(assets.path / "resources" / "output.json")
+      << R"({"block_data": [{"name": "long", "data": [{"text": "S→", "pos_list": [{"x": 0, "y": 0}]},
+            {"text": "G", "pos_list": [{"x": )" << SheetInfo::kMaxSheetSide - 1 << R"(, "y": 0}]}]}]})";
+  testing_support::AssetsInFront in_front(assets.path);
+  testing_support::World world;
+  world.LoadAssetScene(CoursePreview::kScene);
+  zl::Node* root = world.Root("CoursePreview");
+  auto* preview = root->GetComponent<CoursePreview>();
+  auto* builder = root->Find("Course")->GetComponent<MapBuilder>();
+  builder->object_space_ = 1000;
+  preview->sheet = "long";
+  ASSERT_TRUE(preview->Build()) << preview->Error();
+  EXPECT_FLOAT_EQ(preview->PathLength(), 1000.0f * (SheetInfo::kMaxSheetSide - 1));
+  // Four vertices per segment; at the ribbon's own step there would be four million points.
+  const auto& vertices = root->Find("Ribbon")->GetComponent<zl::MeshFilter>()->mesh->vertices;
+  EXPECT_GE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints - 1));
+  EXPECT_LE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints + 1));
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ struct TempDir {
   ~TempDir();
 };
 
+// A folder of assets in front of the packaged ones (as --assets gives), while this lives.
+struct AssetsInFront {
+  explicit AssetsInFront(const std::filesystem::path& dir) { zl::Assets::SetOverrideDir(dir); }
+  ~AssetsInFront() { zl::Assets::SetOverrideDir({}); }
+};
+
 struct World {
   TempDir dir;
   zl::Store store{dir.path};

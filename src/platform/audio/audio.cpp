@@ -14,16 +14,86 @@ namespace zl {
 
 // ---- clips ----
 
+namespace {
+
+uint32_t ReadLE(const std::string& bytes, size_t at, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+  return v;
+}
+
+// Checks what a WAV file's header declares before SDL decodes it, so that a damaged or
+// hostile header cannot make the loader allocate without bound. Returns why the file is
+// refused, or the empty text.
+std::string CheckWavHeader(const std::string& bytes) {
+  if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+    return "not a RIFF WAVE file";
+  }
+  bool have_format = false;
+  uint32_t channels = 0, rate = 0, bits = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id = bytes.substr(at, 4);
+    const uint64_t size = ReadLE(bytes, at + 4, 4);
+    const uint64_t left = bytes.size() - at - 8;
+    if (size > left) {
+      return "the chunk \"" + id + "\" declares " + std::to_string(size) + " bytes, but the file holds only " +
+             std::to_string(left) + " more";
+    }
+    if (id == "fmt ") {
+      if (size < 16) return "the format chunk is too short";
+      channels = ReadLE(bytes, at + 10, 2);
+      rate = ReadLE(bytes, at + 12, 4);
+      bits = ReadLE(bytes, at + 22, 2);
+      if (channels < 1 || channels > kMaxWavChannels) {
+        return std::to_string(channels) + " channels; a clip has 1 to " + std::to_string(kMaxWavChannels);
+      }
+      if (rate < kMinWavRate || rate > kMaxWavRate) {
+        return "a sample rate of " + std::to_string(rate) + " Hz; a clip has " + std::to_string(kMinWavRate) +
+               " to " + std::to_string(kMaxWavRate) + " Hz";
+      }
+      if (bits < 1 || bits > 64) return std::to_string(bits) + " bits per sample; a clip has 1 to 64";
+      have_format = true;
+    } else if (id == "data") {
+      if (!have_format) return "the samples come before the format chunk";
+      // Decoded, every sample becomes a float on each of the mixer's channels at its rate.
+      const double seconds = static_cast<double>(size) * 8 / (channels * bits) / rate;
+      if (seconds > kMaxClipSeconds) {
+        return "it lasts " + std::to_string(static_cast<long long>(seconds)) + " s; a clip lasts at most " +
+               std::to_string(static_cast<int>(kMaxClipSeconds)) + " s";
+      }
+      return {};
+    }
+    at += 8 + size + (size & 1);  // chunks are padded to an even length
+  }
+  return have_format ? "no data chunk" : "no format chunk";
+}
+
+}  // namespace
+
 std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
   auto fail = [&](const std::string& why) -> std::shared_ptr<const AudioClip> {
     if (error) *error = "cannot load sound \"" + path + "\": " + why;
     return nullptr;
   };
+  std::error_code size_error;
+  const auto file_size = std::filesystem::file_size(path, size_error);
+  if (!size_error && file_size > kMaxWavFileBytes) {
+    return fail("the file holds " + std::to_string(file_size) + " bytes; a clip file holds at most " +
+                std::to_string(kMaxWavFileBytes));
+  }
+  std::optional<std::string> bytes = ReadFileText(path);
+  if (!bytes) return fail("cannot read the file");
+  if (std::string why = CheckWavHeader(*bytes); !why.empty()) return fail(why);
+
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) return fail(SDL_GetError());
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, &spec, &data,
+                      &length)) {
+    return fail(SDL_GetError());
+  }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
+  if (length == 0) return FromSamples(path, {});
 
   SDL_AudioCVT cvt;
   if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
@@ -40,7 +110,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
   size_t frame_bytes = sizeof(float) * AudioFormat::kChannels;
   std::vector<float> samples((converted / frame_bytes) * AudioFormat::kChannels);
-  std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
   return FromSamples(path, std::move(samples));
 }
 

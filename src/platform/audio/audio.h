@@ -19,10 +19,20 @@ struct AudioFormat {
   static constexpr int kChannels = 2;
 };
 
+// Bounds on the WAV files a clip is loaded from. A clip's memory is its length times the
+// mixing format's 352,800 bytes per second (about 212 MB for the longest clip).
+inline constexpr uint32_t kMinWavRate = 1000;
+inline constexpr uint32_t kMaxWavRate = 384000;
+inline constexpr uint32_t kMaxWavChannels = 8;
+inline constexpr double kMaxClipSeconds = 600;
+inline constexpr uintmax_t kMaxWavFileBytes = 256u << 20;
+
 class AudioClip {
  public:
-  // Loads a WAV file and converts it to the mixing format. On failure returns null and, when
-  // `error` is given, a message naming the file and what is wrong with it.
+  // Loads a WAV file and converts it to the mixing format. A file outside the bounds above,
+  // or whose chunks declare more bytes than it holds, is refused. On failure returns null and,
+  // when `error` is given, a message naming the file and what is wrong with it. A file without
+  // samples gives an empty clip.
   static std::shared_ptr<const AudioClip> LoadWav(const std::string& path,
                                                   std::string* error = nullptr);
   // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.

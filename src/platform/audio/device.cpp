@@ -13,6 +13,9 @@ namespace {
 // True when this machine plainly has nothing to play sound on: no sound card and no sound
 // server. Asking ALSA then only fills the terminal with its complaints.
 bool NothingToPlayOn() {
+#ifdef __EMSCRIPTEN__
+  return false;  // the browser always has its audio context
+#endif
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists("/dev/snd", ec)) return false;

@@ -305,6 +305,8 @@ void Engine::RunRoutines() {
                   routines_.end());
 }
 
+void ResumeAwaitingRoutine(std::coroutine_handle<> caller) { caller.resume(); }
+
 void SuspendCurrentRoutine(std::coroutine_handle<> h, double until_game_time, std::function<bool()> until) {
   Engine::Current().Suspend(h, until_game_time, std::move(until));
 }

@@ -12,7 +12,7 @@
 //   OnLateUpdate of every component
 //   due delayed destructions, then every destruction asked for in this frame
 //   systems' frame end (rendering)
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -10,25 +10,36 @@
 //
 // Waits: WaitSeconds (scaled game time), NextFrame, WaitUntil(predicate, polled once a
 // frame), and another Routine (runs inside this one until it ends).
-#include <coroutine>
+#include "platform/core/coroutine.h"
 #include <exception>
 #include <functional>
 #include <utility>
 
 namespace zl {
 
+// Resumes the routine that awaited one that has ended. Out of line on purpose: a resumption
+// written inside the coroutine is turned into a tail call by the compiler.
+void ResumeAwaitingRoutine(std::coroutine_handle<> caller);
+
 class Routine {
  public:
+  // A routine that awaits another runs it at once; when the inner one ends on that first run,
+  // the outer goes on without suspending; when it ends later (resumed by the engine), it
+  // resumes the outer. Plain resumption rather than a handle returned from await_suspend
+  // (symmetric transfer), which the browser build's compiler can only make with wasm tail
+  // calls that older phone browsers lack; routines nest only a few levels deep.
   struct promise_type {
     std::coroutine_handle<> continuation;  // the routine that awaits this one, if any
+    bool first_run = false;                // running inside the awaiting routine's co_await
     std::exception_ptr error;
     Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
-        if (auto c = h.promise().continuation) return c;
-        return std::noop_coroutine();
+      void await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+        // The outer routine may destroy this one as it goes on: nothing of it is touched after.
+        promise_type& p = h.promise();
+        if (p.continuation && !p.first_run) ResumeAwaitingRoutine(p.continuation);
       }
       void await_resume() noexcept {}
     };
@@ -57,9 +68,13 @@ class Routine {
 
   // Awaiting a routine runs it inside the caller.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<> caller) noexcept {
-    h_.promise().continuation = caller;
-    return h_;
+  bool await_suspend(std::coroutine_handle<> caller) noexcept {
+    promise_type& p = h_.promise();
+    p.continuation = caller;
+    p.first_run = true;
+    h_.resume();
+    p.first_run = false;
+    return !h_.done();  // ended at once: the caller goes on
   }
   void await_resume() {
     if (h_ && h_.promise().error) std::rethrow_exception(h_.promise().error);

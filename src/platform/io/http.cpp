@@ -1,6 +1,8 @@
 #include "platform/io/http.h"
 
+#ifndef __EMSCRIPTEN__
 #include <curl/curl.h>
+#endif
 
 #include <mutex>
 
@@ -9,6 +11,8 @@ namespace zl {
 namespace {
 
 const std::string kEmpty;
+
+#ifndef __EMSCRIPTEN__
 
 void GlobalInit() {
   static std::once_flag once;
@@ -48,6 +52,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
 }
+#endif
 
 }  // namespace
 
@@ -69,6 +74,17 @@ HttpOptions& HttpOptions::Defaults() {
 
 HttpRequest::HttpRequest(std::string url, HttpOptions options) : url_(std::move(url)), options_(options) {}
 
+const std::string& HttpRequest::Body() const { return IsDone() ? body_ : kEmpty; }
+const std::string& HttpRequest::Error() const { return IsDone() ? error_ : kEmpty; }
+
+void HttpRequest::Finish(HttpResult result, std::string error) {
+  result_ = result;
+  error_ = std::move(error);
+  if (result_ != HttpResult::Success) body_.clear();
+  done_.store(true, std::memory_order_release);
+}
+
+#ifndef __EMSCRIPTEN__
 HttpRequest::~HttpRequest() {
   Cancel();
   if (worker_.joinable()) worker_.join();
@@ -81,24 +97,18 @@ void HttpRequest::Send() {
   worker_ = std::thread([this] { Run(); });
 }
 
+void HttpRequest::Cancel() { cancel_.store(true); }
+
 void HttpRequest::Wait() {
   if (!sent_) return;
   if (worker_.joinable()) worker_.join();
 }
 
-const std::string& HttpRequest::Body() const { return IsDone() ? body_ : kEmpty; }
-const std::string& HttpRequest::Error() const { return IsDone() ? error_ : kEmpty; }
-
 void HttpRequest::Run() {
   Transfer transfer{&body_, &status_line_, options_.max_body_bytes, false, &cancel_};
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* curl = curl_easy_init();
-  if (!curl) {
-    result_ = HttpResult::ConnectionError;
-    error_ = "could not create an HTTP client";
-    done_.store(true, std::memory_order_release);
-    return;
-  }
+  if (!curl) return Finish(HttpResult::ConnectionError, "could not create an HTTP client");
   curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -126,25 +136,19 @@ void HttpRequest::Run() {
 
   const std::string detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
   if (code == CURLE_OK) {
-    if (status_ >= 400) {
-      result_ = HttpResult::HttpError;
-      error_ = status_line_.empty() ? "HTTP status " + std::to_string(status_) : status_line_;
-    } else {
-      result_ = HttpResult::Success;
-    }
+    if (status_ >= 400)
+      Finish(HttpResult::HttpError, status_line_.empty() ? "HTTP status " + std::to_string(status_) : status_line_);
+    else
+      Finish(HttpResult::Success, "");
   } else if (transfer.too_large) {
-    result_ = HttpResult::DataProcessingError;
-    error_ = "response body exceeds " + std::to_string(options_.max_body_bytes) + " bytes";
+    Finish(HttpResult::DataProcessingError, "response body exceeds " + std::to_string(options_.max_body_bytes) + " bytes");
   } else if (code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR ||
              code == CURLE_FILESIZE_EXCEEDED) {
-    result_ = HttpResult::DataProcessingError;
-    error_ = detail;
+    Finish(HttpResult::DataProcessingError, detail);
   } else {
-    result_ = HttpResult::ConnectionError;
-    error_ = code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled" : detail;
+    Finish(HttpResult::ConnectionError, code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled" : detail);
   }
-  if (result_ != HttpResult::Success) body_.clear();
-  done_.store(true, std::memory_order_release);
 }
+#endif
 
 }  // namespace zl

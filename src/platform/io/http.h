@@ -1,5 +1,6 @@
 #pragma once
-// HTTP GET on libcurl. A request runs on a worker thread of its own; the main thread asks
+// HTTP GET on libcurl (in the browser build, on the browser's fetch: see http_fetch.cpp).
+// A request runs on a worker thread of its own; the main thread asks
 // IsDone() (a routine waits on it) and then reads the outcome. Only http and https are
 // allowed, TLS certificates are verified, and both the connection and the whole transfer
 // have time limits, so that a silent server cannot hold a download forever.
@@ -41,7 +42,7 @@ class HttpRequest {
   void Send();
   bool IsDone() const { return done_.load(std::memory_order_acquire); }
   // Stops a running request soon; it then completes as a connection error.
-  void Cancel() { cancel_.store(true); }
+  void Cancel();
   // Blocks until the request has completed (for tools and tests; the game polls IsDone).
   void Wait();
 
@@ -58,6 +59,7 @@ class HttpRequest {
 
  private:
   void Run();
+  void Finish(HttpResult result, std::string error);
 
   std::string url_;
   HttpOptions options_;
@@ -71,6 +73,7 @@ class HttpRequest {
   std::string body_;
   std::string error_;
   std::string status_line_;
+  void* fetch_ = nullptr;  // the browser's transfer, in the web build
 };
 
 }  // namespace zl

@@ -6,6 +6,10 @@
 
 #include "platform/core/log.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace zl {
 namespace {
 Store* g_store = nullptr;
@@ -121,6 +125,16 @@ Store::OpenResult Store::Open(std::string& reason) {
       "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
       "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);";
   if ((rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr)) != SQLITE_OK) return failed(rc);
+#ifdef __EMSCRIPTEN__
+  // In the browser the file lives in memory until the page copies it to IndexedDB: ask the
+  // page for that copy after every commit.
+  sqlite3_commit_hook(
+      db_, [](void*) {
+        EM_ASM(if (Module.zlStoreWritten) Module.zlStoreWritten(););
+        return 0;
+      },
+      nullptr);
+#endif
   {
     Statement check(db_, "PRAGMA quick_check");
     rc = check.st ? sqlite3_step(check.st) : sqlite3_errcode(db_);

@@ -243,10 +243,9 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   GLint max_samples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &max_samples);
   if (msaa_samples == kAutoSamples) {
-    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::string renderer = name ? name : "";
+    std::string renderer = RendererName();
     bool software = renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
-                    renderer.find("swrast") != std::string::npos;
+                    renderer.find("swrast") != std::string::npos || renderer.find("SwiftShader") != std::string::npos;
     msaa_samples = software ? 0 : 4;
   }
   r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));

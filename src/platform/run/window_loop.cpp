@@ -14,6 +14,12 @@
 #include "platform/run/pause_overlay.h"
 #include "platform/window/window.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "platform/run/web_page.h"
+#endif
+
 namespace zl {
 
 ScreenshotTaker::ScreenshotTaker(std::filesystem::path dir, double every) : dir_(std::move(dir)), every_(every) {
@@ -202,6 +208,10 @@ class WindowRun {
     screen_h_ = h;
     engine_.SetScreen(std::max(1, w), std::max(1, h));
     if (o_.safe_area) engine_.SetSafeArea(*o_.safe_area);
+#ifdef __EMSCRIPTEN__
+    else
+      engine_.SetSafeArea(PageSafeArea(*window_, w, h));
+#endif
   }
 
   Vec2 WindowSize() const {
@@ -248,10 +258,12 @@ class WindowRun {
     Present();
     if (o_.frame_observer) o_.frame_observer->EndFrame();
     if (ended()) return true;
+#ifndef __EMSCRIPTEN__  // the browser calls each turn at the display's rate
     // Wait for the next frame's turn.
     double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq_;
     double wait = 1.0 / fps - spent;
     if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
+#endif
     return false;
   }
 
@@ -259,7 +271,9 @@ class WindowRun {
   void ShowPaused() {
     renderer_.Render();
     Present();
+#ifndef __EMSCRIPTEN__
     SDL_WaitEventTimeout(nullptr, 100);
+#endif
   }
 
   void Present() {
@@ -316,6 +330,19 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
     Log::Error(e.what());
     return 3;
   }
+#ifdef __EMSCRIPTEN__
+  // The browser calls one turn per display frame and never comes back here: the run and its
+  // options live on the heap, as long as the page.
+  if (shots) Log::Error("screenshots are not written in the browser; --screenshots is ignored");
+  auto* run = new WindowRun(engine, *new WindowRunOptions(o), window, *renderer);
+  emscripten_set_main_loop_arg(
+      [](void* r) {
+        std::optional<ScreenshotTaker> none;
+        if (!static_cast<WindowRun*>(r)->Turn(none)) emscripten_cancel_main_loop();
+        PageFrameShown();
+      },
+      run, 0, 1);
+#endif
   WindowRun(engine, o, window, *renderer).Loop(shots);
   return 0;
 }

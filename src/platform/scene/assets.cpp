@@ -90,8 +90,15 @@ std::shared_ptr<const TextAsset> TextAsset::FromText(std::string text, std::stri
   return std::make_shared<const TextAsset>(std::move(name), std::move(text));
 }
 
+// The browser build has no threads: there the load runs when the game first asks for it.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kLoadPolicy = std::launch::deferred;
+#else
+constexpr std::launch kLoadPolicy = std::launch::async;
+#endif
+
 AssetLoad::AssetLoad(std::string path) : path_(std::move(path)) {
-  future_ = std::async(std::launch::async, [p = path_] {
+  future_ = std::async(kLoadPolicy, [p = path_] {
     std::string error;
     AssetPtr asset = Assets::Load(p, &error);
     return std::pair<AssetPtr, std::string>(std::move(asset), std::move(error));
@@ -99,11 +106,11 @@ AssetLoad::AssetLoad(std::string path) : path_(std::move(path)) {
 }
 
 AssetLoad::~AssetLoad() {
-  if (future_.valid()) future_.wait();
+  if (kLoadPolicy == std::launch::async && future_.valid()) future_.wait();
 }
 
 bool AssetLoad::IsDone() const {
-  return finished_ || future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  return finished_ || future_.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
 void AssetLoad::Finish() {

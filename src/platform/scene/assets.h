@@ -42,8 +42,9 @@ class TextAsset final : public Asset {
 };
 using TextAssetPtr = std::shared_ptr<const TextAsset>;
 
-// An asynchronous load: the file is read on a worker thread; the main thread polls
-// IsDone() (a routine waits on it) and then takes the asset, null when the load failed.
+// An asynchronous load: the file is read on a worker thread (in the browser, which has none,
+// on the first poll); the main thread polls IsDone() (a routine waits on it) and then takes
+// the asset, null when the load failed.
 class AssetLoad {
  public:
   explicit AssetLoad(std::string path);

@@ -24,6 +24,17 @@
 
 namespace zl {
 
+// Why JSON text could not be parsed: where the offending token begins (1-based) and what is
+// wrong with it (bad syntax, invalid UTF-8, a number beyond a double's range).
+struct JsonTextError {
+  int line = 1;
+  int column = 1;
+  std::string what;
+};
+
+// Parses JSON text without letting any exception of the JSON library escape.
+bool ParseJson(std::string_view text, Json& out, JsonTextError& error);
+
 // A value read from outside data, or the reason it could not be read.
 template <class T>
 struct Parsed {

@@ -24,6 +24,16 @@ void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& c
 
 namespace {
 
+std::string TooDeep() { return "nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels"; }
+
+// Levels of a tree: 1 for a node without children. Loaded trees are never deeper than
+// kMaxNodeDepth, so the recursion stays shallow.
+int TreeHeight(const Node& node) {
+  int below = 0;
+  for (const auto& ch : node.children()) below = std::max(below, TreeHeight(*ch));
+  return below + 1;
+}
+
 struct Builder {
   std::string file;
   bool scene_file = false;
@@ -81,7 +91,13 @@ struct Builder {
       fctx.field = it.key();
       const FieldInfo* f = info->FindField(it.key());
       if (!f) fctx.Fail("unknown field");
-      f->read(*target, it.value(), fctx);
+      try {
+        f->read(*target, it.value(), fctx);
+      } catch (const SceneDataError&) {
+        throw;
+      } catch (const std::exception& e) {  // a library's own error while reading the value
+        fctx.Fail(e.what());
+      }
     }
   }
 
@@ -126,8 +142,10 @@ struct Builder {
     }
   }
 
-  std::unique_ptr<Node> Build(const Json& obj, Node* parent, const std::string& parent_path) {
+  // `depth` is the depth of the node being built: 1 for a root.
+  std::unique_ptr<Node> Build(const Json& obj, Node* parent, const std::string& parent_path, int depth) {
     LoadContext ctx = Context(parent, parent_path);
+    if (depth > kMaxNodeDepth) ctx.Fail(TooDeep());
     if (!obj.is_object()) ctx.Fail(std::string("expected a node object, got ") + JsonTypeName(obj));
     const Json* name = Key(obj, "name");
     const Json* tmpl = Key(obj, "template");
@@ -137,6 +155,7 @@ struct Builder {
       ctx.field = "template";
       Template t;
       FieldCodec<Template>::Read(*tmpl, t, ctx);
+      if (depth + TreeHeight(*t.root()) - 1 > kMaxNodeDepth) ctx.Fail(TooDeep());
       node = CloneTree(*t.root());
       if (name) {
         ctx.field = "name";
@@ -164,7 +183,7 @@ struct Builder {
         c.field = "children";
         c.Fail(std::string("expected an array, got ") + JsonTypeName(*children));
       }
-      for (const auto& ch : *children) node->AdoptChild(Build(ch, node.get(), path));
+      for (const auto& ch : *children) node->AdoptChild(Build(ch, node.get(), path, depth + 1));
     }
     return node;
   }
@@ -180,7 +199,7 @@ struct Builder {
 std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label) {
   Builder b;
   b.file = file_label;
-  auto root = b.Build(node, nullptr, "");
+  auto root = b.Build(node, nullptr, "", 1);
   b.ResolveDeferred();
   return root;
 }
@@ -198,7 +217,7 @@ std::vector<Node*> LoadSceneText(const std::string& text, const std::string& fil
   // Every root is built before any reference is resolved, so "/Root/..." reaches them all.
   for (const auto& n : *nodes) {
     b.file_root = nullptr;
-    staged.push_back(b.Build(n, nullptr, ""));
+    staged.push_back(b.Build(n, nullptr, "", 1));
     b.scene_roots.push_back(staged.back().get());
   }
   b.ResolveDeferred();

@@ -15,6 +15,8 @@
 // Component fields are read by the types' registrations (core/registry.h). References are node
 // paths: "A/B" below the component's node, "." and ".." as usual, "/Root/A" from the scene's
 // roots (in a template, from the template's root node). Templates by name.
+// Nodes nest at most kMaxNodeDepth levels deep (a root is level 1), counting the levels a
+// template copy brings; deeper data is refused like any other error.
 // Any error stops loading with one SceneDataError naming the file, node path and field.
 #include <filesystem>
 #include <map>
@@ -26,6 +28,8 @@
 #include "platform/scene/fields.h"
 
 namespace zl {
+
+inline constexpr int kMaxNodeDepth = 256;
 
 // The templates of the running engine, loaded on first use: TemplateLibrary::Of(engine).
 class TemplateLibrary {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <string>
 
 #include "platform/scene/fields.h"
 
@@ -57,8 +59,20 @@ std::string_view Unquote(std::string_view v) {
 
 bool ParseNumber(std::string_view s, float& out) {
   if (s.empty()) return false;
+#ifndef __EMSCRIPTEN__
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size();
+#else
+  // The browser build's libc++ has no float from_chars: strtof, refusing what from_chars
+  // refuses (leading blanks or sign, hex, inf and nan).
+  if (s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front()))) return false;
+  for (char c : s)
+    if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E') return false;
+  std::string text(s);
+  char* end = nullptr;
+  out = std::strtof(text.c_str(), &end);
+  return end == text.c_str() + text.size();
+#endif
 }
 
 // <size=..>: absolute units, a percentage or "em" of the base, or a change of the base.

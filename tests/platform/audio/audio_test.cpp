@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
+#include "support/wav_bytes.h"
 
 using namespace zl;
 namespace fs = std::filesystem;
@@ -191,6 +192,40 @@ TEST_F(AudioFiles, SavedSamplesAreClippedAndQuantised) {
   EXPECT_NEAR(clip->samples()[1], -1.0f, 1e-4);
   EXPECT_NEAR(clip->samples()[2], 0.5f, 1e-4);
   EXPECT_EQ(clip->samples()[3], 0.0f);
+}
+
+struct WavHeaderCase {
+  const char* what;
+  testing_support::WavHeader header;
+  const char* reason;  // in the message of the refusal
+};
+
+TEST_F(AudioFiles, HeadersBeyondTheBoundsAreRefusedBeforeDecoding) {
+  const WavHeaderCase cases[] = {
+      {"a 1 Hz rate, 352,800 times its data once converted", {1, 1, 16, 2048, 2048}, "1 Hz"},
+      {"a data size of 4 GB in a small file", {1, 22050, 16, 0xfffffff0u, 64}, "declares 4294967280 bytes"},
+      {"longer than a clip may last", {1, 1000, 8, 700000, 700000}, "lasts 700 s"},
+  };
+  for (const WavHeaderCase& c : cases) {
+    std::string path = (dir / "hostile.wav").string();
+    std::ofstream(path, std::ios::binary) << testing_support::WavBytes(c.header);
+    std::string error;
+    EXPECT_EQ(AudioClip::LoadWav(path, &error), nullptr) << c.what;
+    EXPECT_NE(error.find(path), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST_F(AudioFiles, FilesWithoutSamplesGiveEmptyClips) {
+  // No data at all, and a single byte: less than one frame of 16-bit samples.
+  for (uint32_t bytes : {0u, 1u}) {
+    std::string path = (dir / "empty.wav").string();
+    std::ofstream(path, std::ios::binary) << testing_support::WavBytes({1, 22050, 16, bytes, bytes});
+    std::string error;
+    AudioClipRef clip = AudioClip::LoadWav(path, &error);
+    ASSERT_TRUE(clip) << bytes << ": " << error;
+    EXPECT_EQ(clip->frames(), 0) << bytes;
+  }
 }
 
 // Collects what the device renders until enough frames have passed.

@@ -29,6 +29,20 @@ class TestRoutineOwner : public Component {
     co_await Inner();
     log.push_back("outer done");
   }
+  Routine Instant() {
+    log.push_back("instant");
+    co_return;
+  }
+  // Inner routines one after the other: one that ends at once, one that waits, one that
+  // awaits another in turn.
+  Routine Chain() {
+    co_await Instant();
+    log.push_back("after instant");
+    co_await Inner();
+    log.push_back("after inner");
+    co_await Outer();
+    log.push_back("chain done");
+  }
   void Fade() { ++fades; }
 };
 ZL_REGISTER(TestRoutineOwner) { t.Method("Fade", &TestRoutineOwner::Fade); }
@@ -68,6 +82,24 @@ TEST(Routine, AwaitedRoutineRunsInsideItsCaller) {
   EXPECT_EQ(c->log, (std::vector<std::string>{"inner"}));
   engine.RunFor(1.05);
   EXPECT_EQ(c->log, (std::vector<std::string>{"inner", "inner done", "outer done"}));
+}
+
+TEST(Routine, AwaitedRoutinesEndingAtOnceOrLaterOrNestedResumeTheirCallerInOrder) {
+  Engine engine;
+  auto* c = Node::Create("A")->AddComponent<TestRoutineOwner>();
+  bool ended = false;
+  c->StartRoutine([](TestRoutineOwner* owner, bool* done) -> Routine {
+    co_await owner->Chain();
+    *done = true;
+  }(c, &ended));
+  EXPECT_EQ(c->log, (std::vector<std::string>{"instant", "after instant", "inner"}));
+  engine.RunFor(1.05);
+  EXPECT_EQ(c->log, (std::vector<std::string>{"instant", "after instant", "inner", "inner done", "after inner", "inner"}));
+  EXPECT_FALSE(ended);
+  engine.RunFor(1.05);
+  EXPECT_EQ(c->log.back(), "chain done");
+  EXPECT_EQ(c->log.size(), 9u);
+  EXPECT_TRUE(ended);
 }
 
 TEST(Routine, StopsWhenItsNodeIsHiddenOrDestroyed) {

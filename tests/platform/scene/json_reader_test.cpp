@@ -86,6 +86,22 @@ TEST(JsonReader, MalformedJsonIsReported) {
   }
 }
 
+TEST(JsonReader, NumbersBeyondADoubleAndBadTextAreReportedWithTheirPlace) {
+  struct Case { const char* json; const char* message; };
+  const Case cases[] = {
+      {"{\"speed\": 1e400}", "file.json: malformed JSON at line 1, column 11: number overflow parsing '1e400'"},
+      {"{\n  \"inner\": {\"n\": 1},\n  \"big\":\n    -1e999}",
+       "file.json: malformed JSON at line 4, column 5: number overflow parsing '-1e999'"},
+      {"{\"flag\": true,\n \"speed\": 2,,}", "file.json: malformed JSON at line 2, column 13: syntax error"},
+      {"{\"inner\": {\"s\": \"\xff\"}}", "file.json: malformed JSON at line 1, column 18: syntax error"},
+  };
+  for (const Case& c : cases) {
+    auto r = zl::ReadJson<Outer>(c.json, "file.json");
+    EXPECT_FALSE(r.ok()) << c.json;
+    EXPECT_EQ(r.error.rfind(c.message, 0), 0u) << r.error;
+  }
+}
+
 TEST(JsonReader, FailedReadLeavesTheTargetUnchanged) {
   Outer o;
   o.inner.n = 99;

@@ -2,7 +2,23 @@
 
 #include "platform/scene/loader.h"
 
+#include <fstream>
+
+#include "support/scene_error.h"
+#include "support/world.h"
+
 using namespace zl;
+
+// A value whose codec leaves the errors of the library it calls to the loader: a whole
+// number written as text, read by std::stoi.
+struct NumberText {
+  int value = 0;
+};
+template <>
+struct zl::FieldCodec<NumberText> {
+  static void Read(const Json& j, NumberText& v, const LoadContext&) { v.value = std::stoi(JsonString(j)); }
+  static void Copy(const NumberText& s, NumberText& d, const CloneContext&) { d = s; }
+};
 
 namespace {
 class TestTarget : public Component {
@@ -15,6 +31,7 @@ class TestTarget : public Component {
   Ref<Node> partner;
   Ref<TestTarget> peer;
   std::vector<int32_t> list;
+  NumberText number_text;
   int32_t runtime_only = 0;  // not registered: a copy does not carry it
 };
 ZL_REGISTER(TestTarget) {
@@ -25,6 +42,7 @@ ZL_REGISTER(TestTarget) {
   t.Field("partner", &TestTarget::partner);
   t.Field("peer", &TestTarget::peer);
   t.Field("list", &TestTarget::list);
+  t.Field("number_text", &TestTarget::number_text);
 }
 
 const char* kScene = R"({"nodes": [
@@ -111,7 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "peer": "."}]}, {"name": "C", "components": [{"type": "TestTarget", "partner": "/Nowhere"}]}]})",
                  {"\"C\"", "\"partner\"", "/Nowhere"}},
         BadScene{R"({"nodes": [{"template": "NoSuchTemplate"}]})", {"unknown template \"NoSuchTemplate\""}},
-        BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}}));
+        BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}},
+        BadScene{R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", {"bad.json:1:39:", "1e400"}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "number_text": "99999999999"}]}]})",
+                 {"bad.json", "\"A\"", "\"TestTarget\"", "\"number_text\"", "stoi"}},
+        BadScene{"{\"nodes\": [{\"name\": \"A\",\n  \"components\": [{\"type\": \"TestTarget\", \"speed\": -1e400}]}]}",
+                 {"bad.json:2:50:", "-1e400"}}));
 
 TEST(SceneData, MissingFileIsReportedByName) {
   Engine engine;
@@ -121,4 +144,57 @@ TEST(SceneData, MissingFileIsReportedByName) {
   } catch (const SceneDataError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/scene.json"), std::string::npos);
   }
+}
+
+namespace {
+// A chain of `depth` nodes, each the only child of the one above; the innermost may be a
+// template copy.
+std::string NestedNode(int depth, const std::string& innermost = R"({"name": "Leaf"})") {
+  std::string text;
+  for (int i = 1; i < depth; ++i) text += R"({"name": "N", "children": [)";
+  text += innermost;
+  for (int i = 1; i < depth; ++i) text += "]}";
+  return text;
+}
+std::string NestedScene(int depth, const std::string& innermost = R"({"name": "Leaf"})") {
+  return R"({"nodes": [)" + NestedNode(depth, innermost) + "]}";
+}
+}  // namespace
+
+TEST(SceneData, NestingDeeperThanTheLimitIsRefused) {
+  // A template two levels high, so that a copy counts for the levels it brings.
+  testing_support::TempDir assets;
+  std::filesystem::create_directories(assets.path / "templates");
+  std::ofstream(assets.path / "templates" / "Pair.json") << R"({"name": "Pair", "children": [{"name": "Inner"}]})";
+  testing_support::AssetsInFront in_front(assets.path);
+  const std::string pair = R"({"template": "Pair"})";
+  struct Case {
+    std::string text;
+    bool loads;
+  };
+  const Case cases[] = {
+      {NestedScene(kMaxNodeDepth), true},
+      {NestedScene(kMaxNodeDepth + 1), false},
+      {NestedScene(20000), false},  // deep enough to overflow the stack of a recursive reader
+      {NestedScene(kMaxNodeDepth - 1, pair), true},
+      {NestedScene(kMaxNodeDepth, pair), false},
+  };
+  for (const Case& c : cases) {
+    Engine engine;
+    if (c.loads) {
+      EXPECT_NO_THROW(LoadSceneText(c.text, "deep.json"));
+      EXPECT_EQ(engine.roots().size(), 1u);
+    } else {
+      std::string msg = testing_support::SceneLoadError(c.text, "deep.json");
+      EXPECT_EQ(msg.rfind("deep.json: node \"N/N/", 0), 0u) << msg.substr(0, 100);
+      EXPECT_NE(msg.find("nodes nest deeper than 256 levels"), std::string::npos) << msg.substr(0, 100);
+      EXPECT_TRUE(engine.roots().empty());
+    }
+  }
+  // A template file is held to the same limit.
+  std::ofstream(assets.path / "templates" / "Deep.json") << NestedNode(kMaxNodeDepth + 1);
+  Engine engine;
+  std::string msg = testing_support::SceneLoadError(R"({"nodes": [{"template": "Deep"}]})", "uses_deep.json");
+  EXPECT_NE(msg.find("Deep.json"), std::string::npos) << msg.substr(0, 200);
+  EXPECT_NE(msg.find("nodes nest deeper than 256 levels"), std::string::npos) << msg.substr(0, 200);
 }

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the fuzz programs with clang (address and undefined-behaviour sanitizers) into
+# build-fuzz/ and runs each one for SECONDS (default 10), one after the other.
+#   tests/fuzz/run.sh [SECONDS] [NAME...]     NAME: scene, template, replay, csv_row, ...
+# The corpus of each program grows in build-fuzz/corpus/NAME (seeded from assets/ and
+# tests/fuzz/seeds/ on every run); an input that crashes, leaks, times out or runs out of
+# memory is written to build-fuzz/findings/ and the script fails.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+seconds="${1:-10}"
+[ $# -gt 0 ] && shift
+build="$root/build-fuzz"
+fuzz="$root/tests/fuzz"
+
+CC=clang-14 CXX=clang++-14 "$root/tools/setup.sh" "$build" -DZL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZL_BUILD_TESTS=OFF -DZL_BUILD_BENCH=OFF -DZL_BUILD_TOOLS=OFF
+export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
+
+# Per program: the seed files or folders, the longest input and the dictionary.
+declare -A seeds=(
+  [scene]="assets/scenes tests/fuzz/seeds/scene tests/app/fixtures"
+  [template]="assets/templates"
+  [replay]="assets/replays tests/fuzz/seeds/replay"
+  [csv_row]="tests/fuzz/seeds/csv_row"
+  [sheet_book]="tests/fuzz/seeds/sheet_book"
+  [game_data]="assets/resources/data_def_rel.json"
+  [course]="assets/resources/output.json"
+  [wav]="assets/sounds"
+)
+declare -A max_len=([wav]=65536 [csv_row]=1024 [replay]=4096)
+declare -A dict=([replay]=replay.dict [csv_row]="" [wav]=wav.dict)
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for src in "$fuzz"/*_fuzz.cpp; do names+=("$(basename "$src" _fuzz.cpp)"); done
+fi
+
+status=0
+summary="$build/fuzz-summary.txt"
+: > "$summary"
+mkdir -p "$build/findings"
+for name in "${names[@]}"; do
+  program="$build/tests/fuzz/${name}_fuzz"
+  [ -x "$program" ] || { echo "zestlow: no fuzz program ${name}_fuzz" >&2; exit 2; }
+  limit="${max_len[$name]:-16384}"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  # Seeds longer than the longest input would only be cut short; they are left out.
+  for s in ${seeds[$name]:-}; do
+    find "$root/$s" -maxdepth 1 -type f -size -"$((limit + 1))"c -exec cp -n -t "$corpus" {} +
+  done
+  args=(-max_total_time="$seconds" -max_len="$limit" -timeout=10 -rss_limit_mb=2048
+        -artifact_prefix="$build/findings/$name-" -print_final_stats=1)
+  d="${dict[$name]-json.dict}"
+  [ -n "$d" ] && args+=(-dict="$fuzz/$d")
+  log="$build/fuzz-$name.log"
+  result=0
+  "$program" "${args[@]}" "$corpus" >"$log" 2>&1 || result=$?
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  line="$name: ${runs:-?} executions in $seconds s, corpus of $(find "$corpus" -type f | wc -l) inputs"
+  if [ $result -ne 0 ]; then
+    line="$line: FINDING (exit $result), see $log and $build/findings/"
+    status=1
+  fi
+  echo "$line" | tee -a "$summary"
+done
+exit $status
