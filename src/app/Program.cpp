@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "app/Startup.h"
 #include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
+#include "app/FrameProfile.h"
 #include "app/ReleaseVersion.h"
 #include "game/PlayReport.h"
 #include "map/CoursePreview.h"
@@ -66,12 +68,15 @@ const char* SignalName(int sig) {
 
 // Headless frames until `seconds` of game time have passed or a stop signal came. The
 // store writes of one frame go to disk together, in one transaction.
-void PlayHeadless(zl::Engine& engine, double seconds, const std::function<void()>& after_frame) {
+void PlayHeadless(zl::Engine& engine, double seconds, const std::function<void()>& after_frame, FrameProfile* profile) {
   const double end = engine.frameTime() + seconds;
   while (engine.frameTime() < end - 1e-9 && !zl::StopSignal::Received()) {
     zl::Store::Batch frame_writes(zl::Store::Get());
+    if (profile) profile->BeginFrame();
     engine.Frame(zl::FixedFrameDelta(engine.frameTime(), end));
+    if (profile) profile->EngineFrameDone();
     if (after_frame) after_frame();
+    if (profile) profile->EndFrame();
   }
 }
 
@@ -202,6 +207,7 @@ const std::vector<OptionSpec>& Options() {
        }},
       Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
       Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
+      Text("--profile", "FILE", &ProgramOptions::profile, "write each frame's logic, physics and rendering times to FILE (CSV)"),
       {"--seed", "N", "seed of the random generator (default: a fresh one; the summary names it)",
        [](ProgramOptions& o, const std::string& v) {
          uint64_t seed = 0;
@@ -253,6 +259,12 @@ void Fail(const std::string& reason) {
 
 // Everything after the options: start-up, the run in the window or headless, the summary.
 int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir);
+
+// When the program started (its first call), for the start-up time in the profile.
+std::chrono::steady_clock::time_point ProgramStart() {
+  static const auto start = std::chrono::steady_clock::now();
+  return start;
+}
 
 // The run's log file in the data directory, from the options on to the exit.
 class ProgramLogFile {
@@ -321,6 +333,7 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
 }
 
 int RunProgram(const std::vector<std::string>& args) {
+  ProgramStart();
   zl::StopSignal::Install();  // from here on a signal ends the run at the end of a frame
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
@@ -412,6 +425,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   auto bot = std::make_unique<AutoPlayer>();
   auto engine_owner = std::make_unique<zl::Engine>();
   zl::Engine& engine = *engine_owner;
+  std::optional<FrameProfile> profile;
+  if (!o.profile.empty()) profile.emplace(engine, ProgramStart());
   if (o.headless) {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first, o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
@@ -482,6 +497,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.place = LoadWindowPlace(store);
     w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
     w.on_pause = [audio = audio.get()](bool paused) { audio->SetPaused(paused); };
+    if (profile) w.frame_observer = &*profile;
     w.on_developer_key = [&engine] {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
@@ -500,11 +516,17 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
         return 3;
       }
     }
-    PlayHeadless(engine, seconds, [&] {
-      if (shots) shots->AfterFrame(engine, *renderer);
-    });
+    PlayHeadless(
+        engine, seconds, [&] {
+          if (shots) shots->AfterFrame(engine, *renderer);
+        },
+        profile ? &*profile : nullptr);
   }
 
+  if (profile && !profile->Write(o.profile, &error)) {
+    Fail(error);
+    return 2;
+  }
   SummariseBoot(engine);
   if (int sig = zl::StopSignal::Received()) zl::Summary::Root()["stopped_by"] = SignalName(sig);
   engine_owner.reset();  // the game saves what it holds as it shuts down

@@ -27,6 +27,7 @@ struct ProgramOptions {
   std::optional<uint64_t> seed;              // --seed N; unset: a fresh seed, named in the summary
   int fps = 0;                               // --fps N: the window's frame rate (0: the game's)
   bool no_vsync = false;                     // --no-vsync: frames do not wait for the display
+  std::string profile;                       // --profile FILE: per-frame times as CSV
 };
 
 // Exit statuses besides 0 (done), 2 (bad input) and 3 (no window): another copy of the game

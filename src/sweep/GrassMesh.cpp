@@ -20,7 +20,7 @@ void AddBladeFace(Mesh& m, Vec3 p0, Vec3 p1, Vec3 tip) {
   m.vertices.insert(m.vertices.end(), {p0, p1, tip});
   m.normals.insert(m.normals.end(), {n, n, n});
   m.uv.insert(m.uv.end(), {{0, 0}, {1, 0}, {0.5f, 1}});
-  m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
+  m.indices.insert(m.indices.end(), {base, base + 2, base + 1});  // clockwise seen from outside
 }
 
 // A blade standing at (x, z) on y = -0.5: a three-sided pyramid of base radius `r` and

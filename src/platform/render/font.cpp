@@ -1,6 +1,10 @@
 #include "platform/render/font.h"
 
+#include <fcntl.h>
 #include <stb/stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,8 +45,34 @@ std::u32string DecodeUtf8(std::string_view s) {
 
 // ---- Font ----
 
+// The font file mapped into memory: only the parts that the drawn glyphs need are ever
+// read from it (the game's font is 6 MB, a text shows a few dozen glyphs).
+struct MappedFile {
+  const unsigned char* bytes = nullptr;
+  size_t size = 0;
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile() {
+    if (bytes) munmap(const_cast<unsigned char*>(bytes), size);
+  }
+  bool Open(const std::filesystem::path& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    void* p = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+      p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (p == MAP_FAILED) return false;
+    bytes = static_cast<const unsigned char*>(p);
+    size = static_cast<size_t>(st.st_size);
+    return true;
+  }
+};
+
 struct Font::Impl {
-  std::string data;
+  MappedFile file;
   stbtt_fontinfo info{};
   float scale = 1;  // font units to pixels at kBaseSize
 };
@@ -54,12 +84,10 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& file, std::string*
     if (error) *error = std::move(why);
     return std::shared_ptr<Font>();
   };
-  auto bytes = ReadFileText(file);
-  if (!bytes) return fail("cannot read the font file " + file.string());
   std::shared_ptr<Font> f(new Font());
   f->impl_ = std::make_unique<Impl>();
-  f->impl_->data = std::move(*bytes);
-  const auto* data = reinterpret_cast<const unsigned char*>(f->impl_->data.data());
+  if (!f->impl_->file.Open(file)) return fail("cannot read the font file " + file.string());
+  const unsigned char* data = f->impl_->file.bytes;
   int offset = stbtt_GetFontOffsetForIndex(data, 0);
   if (offset < 0 || !stbtt_InitFont(&f->impl_->info, data, offset))
     return fail("not a TrueType font: " + file.string());

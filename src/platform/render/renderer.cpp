@@ -63,33 +63,28 @@ in float v_unlit;
 uniform vec3 u_eye;
 uniform vec3 u_view_forward;
 uniform float u_orthographic;
-// See-through meshes hide the faces whose normals turn away from the camera, so that a
-// box shows one layer; this works whichever way a generated mesh winds its triangles.
-uniform float u_hide_back_faces;
 uniform vec3 u_light_dir;  // toward the light
 uniform vec3 u_light_color;
 uniform vec3 u_sky;
 uniform vec3 u_ground;
 uniform float u_shadow_strength;
-uniform vec2 u_shadow_texel;
 uniform highp sampler2DShadow u_shadow_map;
 out vec4 frag_color;
-float Lit() {  // 1 in the light, 0 in the shadow, soft in between
+// 1 in the light, 0 in the shadow, soft in between: one sample, filtered over the four
+// nearest texels of the map.
+float Lit() {
   vec3 p = v_shadow.xyz / v_shadow.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  vec2 d = u_shadow_texel * 0.75;
-  float s = texture(u_shadow_map, vec3(p.xy + vec2(-d.x, -d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, -d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(-d.x, d.y), p.z));
-  s += texture(u_shadow_map, vec3(p.xy + vec2(d.x, d.y), p.z));
-  return s * 0.25;
+  return texture(u_shadow_map, p);
 }
 void main() {
   vec3 n = normalize(v_normal);
-  if (u_hide_back_faces > 0.5) {
-    vec3 to_eye = u_orthographic > 0.5 ? -u_view_forward : u_eye - v_world;
-    if (dot(n, to_eye) < 0.0) discard;
-  }
+#ifdef SEE_THROUGH
+  // See-through meshes hide the faces whose normals turn away from the camera, so that a
+  // box shows one layer; this works whichever way a generated mesh winds its triangles.
+  vec3 to_eye = u_orthographic > 0.5 ? -u_view_forward : u_eye - v_world;
+  if (dot(n, to_eye) < 0.0) discard;
+#endif
   if (v_unlit > 0.5) {
     frag_color = v_color;
     return;
@@ -117,7 +112,11 @@ const char* kDepthFragment = R"(
 void main() {}
 )";
 
-constexpr int kShadowMapSize = 2048;
+// One filtered sample of a 1024 map gives the shadows' edges the softness they are made
+// for; a larger map would only make them harder and cost fill rate.
+constexpr int kShadowMapSize = 1024;
+// Very large screens are drawn with at most this many pixels and shown scaled up.
+constexpr int64_t kMaxFramePixels = 2560 * 1440;
 constexpr int kFloatsPerInstance = 24;  // model matrix, colour, parameters
 
 struct GpuMesh {
@@ -136,6 +135,7 @@ struct DrawItem {
   Color color;
   bool unlit;
   bool cast_shadow;
+  bool mirrored;  // a negative scale turns the winding of the mesh's triangles over
   Vec3 center;  // bounding sphere in the world
   float radius;
   float depth = 0;  // distance along the camera's view, for blending back to front
@@ -170,6 +170,11 @@ bool SphereVisible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
   return true;
 }
 
+float Determinant3(const Mat4& m) {
+  Vec3 x{m.m[0], m.m[1], m.m[2]}, y{m.m[4], m.m[5], m.m[6]}, z{m.m[8], m.m[9], m.m[10]};
+  return Dot(Cross(x, y), z);
+}
+
 float MaxAxisScale(const Mat4& m) {
   float sx = Vec3{m.m[0], m.m[1], m.m[2]}.SqrLength();
   float sy = Vec3{m.m[4], m.m[5], m.m[6]}.SqrLength();
@@ -186,14 +191,24 @@ void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUn
 
 }  // namespace
 
+std::pair<int, int> Renderer::FrameSize(int screen_w, int screen_h) {
+  const double pixels = static_cast<double>(screen_w) * screen_h;
+  if (pixels <= static_cast<double>(kMaxFramePixels)) return {screen_w, screen_h};
+  const double scale = std::sqrt(static_cast<double>(kMaxFramePixels) / pixels);
+  return {std::max(1, static_cast<int>(screen_w * scale)), std::max(1, static_cast<int>(screen_h * scale))};
+}
+
 struct Renderer::Impl {
   std::shared_ptr<GlWindow> window;
   int samples = 0;
-  GLuint lit = 0, depth = 0;
+  // Opaque meshes and see-through ones: only the latter may discard fragments, so that a
+  // renderer can test the depth of opaque fragments before it shades them.
+  GLuint lit = 0, see_through = 0, depth = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   GLuint instance_vbo = 0;
   size_t instance_capacity = 0;  // bytes
   std::vector<float> staging;
+  std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
   // The frame: drawn into draw_fbo (multisampled when antialiased), resolved into fbo.
   int width = 0, height = 0;
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
@@ -235,6 +250,7 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   }
   r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));
   r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
+  r.see_through = BuildProgram("see-through", kLitVertex, std::string("#define SEE_THROUGH\n") + kLitFragment);
   r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
   glGenBuffers(1, &r.instance_vbo);
   r.ui = std::make_unique<UiPainter>();
@@ -272,6 +288,7 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &r.shadow_tex);
   glDeleteBuffers(1, &r.instance_vbo);
   glDeleteProgram(r.lit);
+  glDeleteProgram(r.see_through);
   glDeleteProgram(r.depth);
 }
 
@@ -395,8 +412,8 @@ void Renderer::Impl::Gather(const Node& n) {
       GpuMesh* g = Upload(f->mesh);
       if (!g) continue;
       const Mat4& m = n.LocalToWorld();
-      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, m.MultiplyPoint(g->center),
-                               g->radius * MaxAxisScale(m)});
+      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, Determinant3(m) < 0,
+                               m.MultiplyPoint(g->center), g->radius * MaxAxisScale(m)});
     } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
       cameras.push_back(cam);
     } else if (auto* l = dynamic_cast<Light*>(comp)) {
@@ -410,7 +427,8 @@ void Renderer::Render() {
   Impl& r = *impl_;
   Engine& engine = Engine::Current();
   if (r.window) r.window->MakeCurrent();
-  int w = std::max(1, engine.screenWidth()), h = std::max(1, engine.screenHeight());
+  const int screen_w = std::max(1, engine.screenWidth()), screen_h = std::max(1, engine.screenHeight());
+  auto [w, h] = FrameSize(screen_w, screen_h);
   ++r.frame;
   r.stats = {};
   r.EnsureFrame(w, h);
@@ -431,12 +449,12 @@ void Renderer::Render() {
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
 
-  // Screen canvases over everything, in pixels from the bottom left.
+  // Screen canvases over everything, in screen pixels from the bottom left.
   if (UiSystem* ui = UiSystem::Get()) {
     glViewport(0, 0, w, h);
     Mat4 pixels;
-    pixels.m[0] = 2.0f / w;
-    pixels.m[5] = 2.0f / h;
+    pixels.m[0] = 2.0f / screen_w;
+    pixels.m[5] = 2.0f / screen_h;
     pixels.m[12] = -1;
     pixels.m[13] = -1;
     r.DrawCanvases(ui->OverlayBatches(), pixels, false);
@@ -467,8 +485,22 @@ void Renderer::Render() {
 
 void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh) {
   if (list.empty()) return;
-  if (sort_by_mesh)
-    std::stable_sort(list.begin(), list.end(), [](const DrawItem* a, const DrawItem* b) { return a->mesh < b->mesh; });
+  if (sort_by_mesh) {
+    // One batch per mesh, the batches of small things first: what stands on a floor hides
+    // the floor behind it before the floor is drawn, and hidden pixels cost no shading.
+    batch_extent.clear();
+    for (const DrawItem* it : list) {
+      float& e = batch_extent[it->mesh];
+      e = std::max(e, it->radius);
+    }
+    std::stable_sort(list.begin(), list.end(), [this](const DrawItem* a, const DrawItem* b) {
+      if (a->mesh != b->mesh) {
+        float ea = batch_extent[a->mesh], eb = batch_extent[b->mesh];
+        return ea != eb ? ea < eb : a->mesh < b->mesh;
+      }
+      return a->mirrored < b->mirrored;
+    });
+  }
   staging.resize(list.size() * kFloatsPerInstance);
   float* out = staging.data();
   for (const DrawItem* it : list) {
@@ -489,8 +521,11 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
   const GLsizei stride = kFloatsPerInstance * sizeof(float);
   for (size_t begin = 0; begin < list.size();) {
     size_t end = begin + 1;
-    while (end < list.size() && list[end]->mesh == list[begin]->mesh) ++end;
+    while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored)
+      ++end;
     GpuMesh* m = list[begin]->mesh;
+    // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
+    glFrontFace(list[begin]->mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(m->vao);
     size_t base = begin * stride;
     for (GLuint a = 0; a < 6; ++a)
@@ -500,6 +535,7 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     begin = end;
   }
   glBindVertexArray(0);
+  glFrontFace(GL_CCW);
 }
 
 void Renderer::Impl::DrawCamera(Camera& cam) {
@@ -573,7 +609,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     SetUniform(depth, "u_view_proj", light_vp);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
+    glEnable(GL_CULL_FACE);
     DrawBatches(list, true);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
 
@@ -586,23 +624,23 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 
-  glUseProgram(lit);
-  SetUniform(lit, "u_view_proj", view_proj);
-  SetUniform(lit, "u_light_view_proj", light_vp);
-  SetUniform(lit, "u_normal_offset", texel * 1.5f);
-  SetUniform(lit, "u_light_dir", -light_dir);
-  SetUniform(lit, "u_eye", eye);
-  SetUniform(lit, "u_view_forward", fwd);
-  SetUniform(lit, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
-  SetUniform(lit, "u_hide_back_faces", 0.0f);
-  SetUniform(lit, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
-  SetUniform(lit, "u_sky", sun.ambientSky);
-  SetUniform(lit, "u_ground", sun.ambientGround);
-  SetUniform(lit, "u_shadow_strength", strength);
-  glUniform2f(glGetUniformLocation(lit, "u_shadow_texel"), 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+  auto use_lit = [&](GLuint program) {
+    glUseProgram(program);
+    SetUniform(program, "u_view_proj", view_proj);
+    SetUniform(program, "u_light_view_proj", light_vp);
+    SetUniform(program, "u_normal_offset", texel * 1.5f);
+    SetUniform(program, "u_light_dir", -light_dir);
+    SetUniform(program, "u_eye", eye);
+    SetUniform(program, "u_view_forward", fwd);
+    SetUniform(program, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
+    SetUniform(program, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
+    SetUniform(program, "u_sky", sun.ambientSky);
+    SetUniform(program, "u_ground", sun.ambientGround);
+    SetUniform(program, "u_shadow_strength", strength);
+    glUniform1i(glGetUniformLocation(program, "u_shadow_map"), 1);
+  };
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
-  glUniform1i(glGetUniformLocation(lit, "u_shadow_map"), 1);
   glActiveTexture(GL_TEXTURE0);
 
   auto planes = FrustumPlanes(view_proj);
@@ -619,13 +657,16 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     }
   }
   glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  use_lit(lit);
   DrawBatches(list, true);
+  glDisable(GL_CULL_FACE);
   if (!blended.empty()) {
     std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    SetUniform(lit, "u_hide_back_faces", 1.0f);
+    use_lit(see_through);
     DrawBatches(blended, false);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);

@@ -3,15 +3,20 @@
 // then the UI is drawn on top. Runs as an engine system at the end of each frame.
 //
 // The frame is an offscreen framebuffer of the screen's pixel size (Engine::screenWidth x
-// screenHeight): a window shows it with PresentToWindow, a headless run reads it back for
+// screenHeight; a very large screen is drawn with fewer pixels, see FrameSize): a window
+// shows it with PresentToWindow, scaled to fit, and a headless run reads it back for
 // screenshots with ReadPixels. Meshes are drawn in batches of one mesh each, with the
 // nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a
-// few draw calls); a generated mesh is uploaded again whenever its version changes.
+// few draw calls); a generated mesh is uploaded again whenever its version changes. Opaque
+// meshes and their shadows show only their front faces: a mesh winds each triangle
+// clockwise seen from the side it faces (Cross(b - a, c - a) along its normal), like the
+// built-in primitives; a node with a negative scale is drawn the other way round.
 //
 // Lighting: one directional light (a Light component; a default sun when the scene has
 // none) with a soft shadow map, and an ambient term blended from sky to ground colour.
 // An unlit renderer shows its flat colour (the hole's dark opening).
 #include <memory>
+#include <utility>
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
@@ -53,8 +58,11 @@ class Renderer : public EngineSystem {
   void OnFrameEnd() override { Render(); }
   // Draws the running scene into the frame.
   void Render();
-  // The last frame, top row first.
+  // The last frame, top row first, of FrameSize(screen) pixels.
   Bitmap ReadPixels();
+  // The frame's size for a screen of `screen_w` x `screen_h` pixels: the same, or, past a
+  // cap on the pixel count, the largest size of the same shape under it.
+  static std::pair<int, int> FrameSize(int screen_w, int screen_h);
   // Shows the last frame in the window's drawable, scaled to fit with bars around it when
   // the shapes differ; the caller swaps the window afterwards.
   void PresentToWindow();

@@ -53,6 +53,29 @@ void main() {
 constexpr float kOutline = 128.0f / 255.0f;
 constexpr float kBoldOutline = kOutline - 0.075f;  // about a pixel thicker at the base size
 
+// The next smaller mipmap level of an RGBA image: each texel the mean of the (up to) 2 x 2
+// texels it covers.
+std::vector<uint8_t> HalveRgba(const uint8_t* px, int w, int h, int& out_w, int& out_h) {
+  out_w = std::max(1, w / 2);
+  out_h = std::max(1, h / 2);
+  std::vector<uint8_t> out(static_cast<size_t>(out_w) * out_h * 4);
+  for (int y = 0; y < out_h; ++y)
+    for (int x = 0; x < out_w; ++x)
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (int dy = 0; dy < 2; ++dy)
+          for (int dx = 0; dx < 2; ++dx) {
+            int sx = std::min(2 * x + dx, w - 1), sy = std::min(2 * y + dy, h - 1);
+            sum += px[(static_cast<size_t>(sy) * w + sx) * 4 + c];
+          }
+        out[(static_cast<size_t>(y) * out_w + x) * 4 + c] = static_cast<uint8_t>((sum + 2) / 4);
+      }
+  return out;
+}
+
+// A texture of `pixels`; RGBA ones with `mipmaps` get their smaller levels made here once,
+// which costs far less than the driver's mipmap generation (a software renderer compiles
+// shaders for it at start-up).
 GLuint MakeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
   GLuint t = 0;
   glGenTextures(1, &t);
@@ -60,11 +83,22 @@ GLuint MakeTexture(int w, int h, GLenum format, const void* pixels, bool mipmaps
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLenum internal = format == GL_RED ? GL_R8 : GL_RGBA8;
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+  mipmaps = mipmaps && format == GL_RGBA;
+  if (mipmaps) {
+    std::vector<uint8_t> level;
+    const auto* from = static_cast<const uint8_t*>(pixels);
+    for (int i = 1; w > 1 || h > 1; ++i) {
+      int nw = 0, nh = 0;
+      level = HalveRgba(from, w, h, nw, nh);
+      w = nw, h = nh;
+      glTexImage2D(GL_TEXTURE_2D, i, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+      from = level.data();
+    }
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
   return t;
 }
 

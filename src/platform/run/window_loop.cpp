@@ -244,7 +244,9 @@ class WindowRun {
     const double end = o_.seconds >= 0 ? o_.seconds : INFINITY;
     auto ended = [&] { return engine_.frameTime() >= end - 1e-9 || StopSignal::Received(); };
     auto play = [&](float dt) {
+      if (o_.frame_observer) o_.frame_observer->BeginFrame();
       engine_.Frame(dt);
+      if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
       if (shots) shots->AfterFrame(engine_, renderer_);
       if (o_.after_frame) o_.after_frame();
     };
@@ -254,6 +256,7 @@ class WindowRun {
       play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())));
     }
     Present();
+    if (o_.frame_observer) o_.frame_observer->EndFrame();
     if (ended()) return true;
 #ifndef __EMSCRIPTEN__  // the browser calls each turn at the display's rate
     // Wait for the next frame's turn.

@@ -49,6 +49,16 @@ class ScreenshotTaker {
   bool failed_ = false;
 };
 
+// Told where each frame played in the window begins, where the engine's part of it ends,
+// and when it is shown (when a turn plays several fixed frames, after the last of them).
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  virtual void BeginFrame() = 0;
+  virtual void EngineFrameDone() = 0;
+  virtual void EndFrame() = 0;
+};
+
 struct WindowRunOptions {
   int width = 540, height = 960;  // the window's size on the desktop
   // The screen the game sees, in pixels (a phone's shape); the window shows it scaled to
@@ -73,6 +83,7 @@ struct WindowRunOptions {
   std::function<void(bool paused)> after_present;
   std::function<void(bool paused)> on_pause;     // the game paused, or plays on
   std::function<void(const WindowPlace&)> on_close;  // the window's last place, as the run ends
+  FrameObserver* frame_observer = nullptr;       // told about every frame played (--profile)
 };
 
 // The frames of a reproducible run: kFixedFrame of game time each, the last one shorter so

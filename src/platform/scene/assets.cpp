@@ -135,8 +135,18 @@ const std::string& AssetLoad::error() {
 }
 
 std::optional<std::string> ReadFileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
+  // A file of known size in one read (the font and the large scenes are megabytes); a pipe
+  // as it comes.
+  const std::streamoff size = in.tellg();
+  if (size >= 0) {
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    if (in.read(text.data(), size)) return text;
+    return std::nullopt;
+  }
+  in.clear();
   std::ostringstream ss;
   ss << in.rdbuf();
   if (in.bad()) return std::nullopt;

@@ -19,13 +19,13 @@ void AddQuad(Mesh& m, Vec3 a, Vec3 b, Vec3 c, Vec3 d, Vec3 n) {
   m.vertices.insert(m.vertices.end(), {a, b, c, d});
   m.normals.insert(m.normals.end(), {n, n, n, n});
   m.uv.insert(m.uv.end(), {{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  m.indices.insert(m.indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+  m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 std::shared_ptr<Mesh> MakeBox() {
   auto m = std::make_shared<Mesh>();
   const float h = 0.5f;
-  // Each face: four corners counter-clockwise seen from outside (left-handed: clockwise).
+  // Each face: four corners clockwise seen from outside.
   AddQuad(*m, {-h, -h, -h}, {-h, h, -h}, {h, h, -h}, {h, -h, -h}, {0, 0, -1});
   AddQuad(*m, {h, -h, h}, {h, h, h}, {-h, h, h}, {-h, -h, h}, {0, 0, 1});
   AddQuad(*m, {-h, -h, h}, {-h, h, h}, {-h, h, -h}, {-h, -h, -h}, {-1, 0, 0});
@@ -56,7 +56,9 @@ std::shared_ptr<Mesh> MakeRevolved(float r0, float y0, float r1, float y1, bool 
       m->normals.insert(m->normals.end(), {n0, n1, n1, n0});
       float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
       m->uv.insert(m->uv.end(), {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}});
-      m->indices.insert(m->indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      // A cone's tip closes the quad into one triangle.
+      if (r0 > 0) m->indices.insert(m->indices.end(), {base, base + 2, base + 1});
+      if (r1 > 0) m->indices.insert(m->indices.end(), {base, base + 3, base + 2});
     }
     auto cap = [&](float r, float y, Vec3 n, bool flip) {
       auto base = static_cast<uint32_t>(m->vertices.size());
@@ -88,10 +90,13 @@ std::shared_ptr<Mesh> MakeSphere(int rings, int segments) {
       m->uv.push_back({u, v});
     }
   }
+  // Each cell between two rings is two triangles; at the poles one of them has no area
+  // and is left out.
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       uint32_t a = r * (segments + 1) + s, b = a + segments + 1;
-      m->indices.insert(m->indices.end(), {a, a + 1, b, a + 1, b + 1, b});
+      if (r > 0) m->indices.insert(m->indices.end(), {a, b, a + 1});
+      if (r < rings - 1) m->indices.insert(m->indices.end(), {a + 1, b, b + 1});
     }
   return m;
 }

@@ -209,6 +209,56 @@ TEST_F(RenderTest, ShadowFallsOnTheFloorAwayFromTheSun) {
   EXPECT_NEAR(before.g, lit.g, 0.05f);  // no shadow on the sun's side
 }
 
+// Only front faces are drawn: from inside a box its walls are back faces; a mirrored box
+// (negative scale) turns its winding over and still shows its outside.
+TEST_F(RenderTest, BackFacesAreCulledAlsoOnMirroredNodes) {
+  struct Case {
+    const char* what;
+    Vec3 box_position;
+    Vec3 scale;
+    bool box_seen;
+  };
+  for (Case c : {Case{"outside", {0, 0, 5}, {1, 1, 1}, true}, Case{"inside", {0, 0, 0}, {4, 4, 4}, false},
+                 Case{"outside, mirrored", {0, 0, 5}, {-1, 1, 1}, true},
+                 Case{"inside, mirrored", {0, 0, 0}, {4, -4, 4}, false}}) {
+    SCOPED_TRACE(c.what);
+    Engine scene;
+    scene.SetScreen(80, 120);
+    Renderer& r = scene.AddSystem<Renderer>(testing_support::SharedGlWindow(), 0);
+    AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+    AddMesh("box", c.box_position, c.scale, Color::Red(), true);
+    scene.Frame(1.0f / 60);
+    ExpectNear(r.ReadPixels().At(40, 60), c.box_seen ? Color::Red() : Color::Black(), 0.01f, c.what);
+  }
+}
+
+// A very large screen is drawn with fewer pixels of the same shape; the picture is the same.
+TEST_F(RenderTest, VeryLargeScreensAreDrawnWithAtMostACappedPixelCount) {
+  struct Case {
+    int w, h;
+    bool capped;
+  };
+  for (Case c : {Case{540, 960, false}, Case{1080, 1920, false}, Case{1440, 2560, false}, Case{2048, 2732, true},
+                 Case{3840, 2160, true}}) {
+    auto [w, h] = Renderer::FrameSize(c.w, c.h);
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    EXPECT_EQ(w == c.w && h == c.h, !c.capped);
+    if (c.capped) {  // the largest frame under the cap
+      EXPECT_LE(static_cast<int64_t>(w) * h, 2560 * 1440);
+      EXPECT_GT(static_cast<int64_t>(w) * h, 2560 * 1440 * 99 / 100);
+    }
+    EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(c.w) / c.h, 0.002);
+  }
+  engine.SetScreen(2048, 2732);
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+  AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);
+  Bitmap img = Draw();
+  auto [w, h] = Renderer::FrameSize(2048, 2732);
+  ASSERT_EQ(img.width, w);
+  ASSERT_EQ(img.height, h);
+  ExpectNear(img.At(w / 2, h / 2), Color::Red(), 0.01f, "centre");
+}
+
 TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {
   AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0.5f, 0});
   Bitmap img = Draw();

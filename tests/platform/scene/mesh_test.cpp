@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/scene/mesh.h"
 
 using namespace zl;
 
 // Every built-in primitive has its normals pointing away from its centre (the light falls
-// on the outside); the box winds its faces clockwise seen from outside.
-TEST(MeshPrimitive, TrianglesFaceOutwardLikeTheBox) {
+// on the outside), and every triangle winds clockwise seen from the side its normal points
+// to, as the renderer expects of the faces it keeps when it culls back faces.
+TEST(MeshPrimitive, TrianglesFaceOutwardAndWindClockwiseFromOutside) {
   for (const char* name : {"box", "plane", "cylinder", "cone", "disc", "sphere"}) {
     SCOPED_TRACE(name);
     MeshPtr m = Mesh::Primitive(name);
@@ -16,15 +19,14 @@ TEST(MeshPrimitive, TrianglesFaceOutwardLikeTheBox) {
     Vec3 mn, mx;
     m->ComputeBounds(mn, mx);
     Vec3 centre = (mn + mx) * 0.5f;
+    const bool flat = std::string(name) == "plane" || std::string(name) == "disc";
     for (size_t i = 0; i < m->indices.size(); i += 3) {
       Vec3 a = m->vertices[m->indices[i]], b = m->vertices[m->indices[i + 1]], c = m->vertices[m->indices[i + 2]];
-      Vec3 n = m->normals[m->indices[i]];
+      Vec3 n = m->normals[m->indices[i]] + m->normals[m->indices[i + 1]] + m->normals[m->indices[i + 2]];
       Vec3 wound = Cross(b - a, c - a);
-      if (wound.Length() < 1e-9f) continue;  // degenerate (the sphere's poles)
-      if (std::string(name) == "box") {
-        EXPECT_LT(Dot(wound, n), 0) << "triangle " << i / 3;
-      }
-      if (std::string(name) != "plane" && std::string(name) != "disc") {
+      EXPECT_GT(wound.Length(), 1e-6f) << "triangle " << i / 3 << " has no area";
+      EXPECT_GT(Dot(wound, n), 0) << "triangle " << i / 3 << " winds the other way";
+      if (!flat) {
         EXPECT_GE(Dot((a + b + c) * (1.0f / 3) - centre, n), -1e-4f) << "triangle " << i / 3;
       }
     }

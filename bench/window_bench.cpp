@@ -1,0 +1,179 @@
+// The windowed game on this machine's OpenGL (Mesa's llvmpipe software rasteriser here),
+// under a real display (run it under xvfb-run on a machine without one):
+//
+// The programs are started first, while this one is small: a started program's peak memory
+// counts what it shared with this one before it was replaced.
+//
+//   BM_WindowFrame/S/W   a frame of the main scene played by the built-in player, S seconds
+//                        after its start (3: the Hole part, 30: the Sweep part), on a W x
+//                        (16/9 W) screen in a window of that size: the engine's frame, then
+//                        showing it and swapping, as the window loop does. frame_ms, and
+//                        render_ms the part of it that draws and shows the frame (medians),
+//                        cpu_ms the CPU time of all threads a frame (the rasteriser's
+//                        threads included: the work a frame takes, whatever the load).
+//   BM_ColdStart         the zestlow program from exec until it has shown one frame and
+//                        exited (--seconds 0): start_ms (median); peak_mb its peak memory.
+//   BM_TenSeconds        ten seconds of windowed play with the built-in player: peak_mb.
+//
+// bench/compare_window.sh runs this program built from an earlier commit and from the
+// working tree one after the other and prints the figures side by side.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AutoPlayer.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/io/store.h"
+#include "platform/render/gl.h"
+#include "platform/render/renderer.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/loader.h"
+#include "platform/window/window.h"
+
+extern char** environ;
+
+using namespace zl;
+
+namespace {
+
+const std::filesystem::path kDataDir = std::filesystem::temp_directory_path() / "zl_window_bench";
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+  return v[v.size() / 2];
+}
+
+// CPU time of every thread of this process: the game's and the software rasteriser's.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+bool HasDisplay(benchmark::State& state) {
+  if (std::getenv("DISPLAY")) return true;
+  state.SkipWithError("needs a display: run it under xvfb-run -a -s \"-screen 0 1200x2100x24\"");
+  return false;
+}
+
+// Runs zestlow with `args` to its end; returns the wall time in seconds and sets the peak
+// resident memory in MB.
+double RunProgram(std::vector<std::string> args, double& peak_mb) {
+  std::filesystem::create_directories(kDataDir);
+  args.insert(args.begin(), {ZL_PROGRAM, "--quiet", "--data-dir", kDataDir.string()});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t io;
+  posix_spawn_file_actions_init(&io);
+  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, ZL_PROGRAM, &io, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&io);
+  peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+void BM_ColdStart(benchmark::State& state) {
+  if (!HasDisplay(state)) return;
+  std::vector<double> ms;
+  double peak = 0;
+  for (auto _ : state) {
+    double mb = 0, s = RunProgram({"--seconds", "0"}, mb);
+    if (s < 0) return state.SkipWithError("zestlow --seconds 0 failed");
+    ms.push_back(s * 1000), peak = std::max(peak, mb);
+  }
+  state.counters["start_ms"] = Median(ms);
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_TenSeconds(benchmark::State& state) {
+  if (!HasDisplay(state)) return;
+  double peak = 0;
+  for (auto _ : state) {
+    double mb = 0;
+    if (RunProgram({"--seconds", "10", "--autoplay"}, mb) < 0) return state.SkipWithError("zestlow --seconds 10 failed");
+    peak = std::max(peak, mb);
+  }
+  state.counters["peak_mb"] = peak;
+}
+BENCHMARK(BM_TenSeconds)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_WindowFrame(benchmark::State& state) {
+  if (!HasDisplay(state)) return;
+  const int width = static_cast<int>(state.range(1)), height = width * 16 / 9;
+  std::filesystem::remove_all(kDataDir);
+  std::filesystem::create_directories(kDataDir);
+  Store store(kDataDir);
+  Store::SetCurrent(&store);
+  Log::SetQuiet(true);
+  {
+    Engine engine;
+    AutoPlayer finger;
+    engine.SetScreen(width, height);
+    WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    wo.resizable = false;
+    auto window = GlWindow::Open(wo);
+    Renderer& renderer = engine.AddSystem<Renderer>(window);
+    engine.SetPointerSource(&finger);
+    LoadSceneFile(Assets::Resolve("scenes/Main.json"));
+    auto frame = [&] {
+      engine.Frame(1.0f / 60);
+      SDL_PumpEvents();
+      renderer.PresentToWindow();
+      window->Swap();
+    };
+    for (int i = 0; i < static_cast<int>(state.range(0)) * 60; ++i) frame();
+    glFinish();
+    engine.SetProfiling(true);
+    std::vector<double> frame_ms, render_ms;
+    const double cpu_before = ProcessCpuSeconds();
+    for (auto _ : state) {
+      for (int i = 0; i < 60; ++i) {
+        double render_before = engine.SystemSeconds<Renderer>();
+        auto t0 = std::chrono::steady_clock::now();
+        engine.Frame(1.0f / 60);
+        auto t1 = std::chrono::steady_clock::now();
+        SDL_PumpEvents();
+        renderer.PresentToWindow();
+        window->Swap();
+        auto t2 = std::chrono::steady_clock::now();
+        frame_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        render_ms.push_back((engine.SystemSeconds<Renderer>() - render_before) * 1000 +
+                            std::chrono::duration<double, std::milli>(t2 - t1).count());
+      }
+    }
+    // Medians: a machine shared with other work slows some frames down a lot.
+    state.counters["frame_ms"] = Median(frame_ms);
+    state.counters["render_ms"] = Median(render_ms);
+    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpu_before) * 1000 / static_cast<double>(frame_ms.size());
+  }
+  Store::SetCurrent(nullptr);
+  std::filesystem::remove_all(kDataDir);
+}
+BENCHMARK(BM_WindowFrame)->ArgsProduct({{3, 30}, {540, 1080}})->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
