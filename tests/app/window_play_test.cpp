@@ -71,7 +71,7 @@ TEST(WindowPlay, TouchEventsBuyInTheShopAndPlayAHolePart) {
   WindowGame w;
   w.store.SetInt("Money", 250);
   enum { kBoot, kTapped, kBought, kDragging, kDone } phase = kBoot;
-  int64_t phase_frame = 0;
+  int64_t phase_frame = 0, steps_at_down = 0;
   double drag_started = 0;
   zl::Vec3 hole_at;
   float countdown = 0;
@@ -96,9 +96,12 @@ TEST(WindowPlay, TouchEventsBuyInTheShopAndPlayAHolePart) {
         countdown = w.hole()->time;
         hole_at = w.HolePosition();
         w.Finger(SDL_FINGERDOWN, 1, w.Anchor());
+        steps_at_down = w.engine.physicsStepCount();
         next(kBought);
         return;
       case kBought:
+        // The game reads the finger once a physics step: move it only once the press was read.
+        if (w.engine.physicsStepCount() == steps_at_down) return;
         // Up the screen; a second finger goes down elsewhere and pulls the other way.
         w.Finger(SDL_FINGERMOTION, 1, w.Anchor() + zl::Vec2{0, 150});
         w.Finger(SDL_FINGERDOWN, 2, w.Anchor() + zl::Vec2{200, -300});
@@ -131,6 +134,7 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
   WindowGame w;
   enum { kBoot, kDown, kDragging, kPaused, kPlaying } phase = kBoot;
   double drag_started = 0, paused_at = 0;
+  int64_t steps_at_down = 0;
   float countdown_at_pause = 0;
   int paused_turns = 0;
   w.Play([&](bool paused) {
@@ -138,9 +142,12 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
       case kBoot:
         if (w.engine.frameCount() < 8) return;
         w.Finger(SDL_FINGERDOWN, 1, w.Anchor());
+        steps_at_down = w.engine.physicsStepCount();
         phase = kDown;
         return;
       case kDown:
+        // The game reads the finger once a physics step: move it only once the press was read.
+        if (w.engine.physicsStepCount() == steps_at_down) return;
         w.Finger(SDL_FINGERMOTION, 1, w.Anchor() + zl::Vec2{0, 150});
         drag_started = w.engine.frameTime();
         phase = kDragging;
