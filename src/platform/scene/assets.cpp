@@ -17,6 +17,25 @@ std::filesystem::path ExeDir() {
   auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::filesystem::path{} : exe.parent_path();
 }
+
+// The program's own asset folders, found once: they do not move while it runs.
+const std::vector<std::filesystem::path>& PackagedDirs() {
+  static const std::vector<std::filesystem::path> dirs = [] {
+    std::vector<std::filesystem::path> found;
+    const std::filesystem::path exe = ExeDir();
+    std::error_code ec;
+    if (!exe.empty() && std::filesystem::is_directory(exe / Assets::kInstalledAssets, ec)) {
+      // An installed game reads only what was installed with it.
+      found.push_back((exe / Assets::kInstalledAssets).lexically_normal());
+      return found;
+    }
+    found.emplace_back(ZL_SOURCE_ASSETS);
+    found.emplace_back(ZL_BUILD_ASSETS);
+    if (!exe.empty()) found.push_back(exe / "assets");
+    return found;
+  }();
+  return dirs;
+}
 }  // namespace
 
 void Assets::SetOverrideDir(std::filesystem::path dir) { OverrideDir() = std::move(dir); }
@@ -25,16 +44,8 @@ std::vector<std::filesystem::path> Assets::SearchDirs() {
   std::vector<std::filesystem::path> dirs;
   if (!OverrideDir().empty()) dirs.push_back(OverrideDir());
   if (const char* env = std::getenv("ZL_ASSETS"); env && *env) dirs.emplace_back(env);
-  const std::filesystem::path exe = ExeDir();
-  std::error_code ec;
-  if (!exe.empty() && std::filesystem::is_directory(exe / kInstalledAssets, ec)) {
-    // An installed game reads only what was installed with it.
-    dirs.push_back((exe / kInstalledAssets).lexically_normal());
-    return dirs;
-  }
-  dirs.emplace_back(ZL_SOURCE_ASSETS);
-  dirs.emplace_back(ZL_BUILD_ASSETS);
-  if (!exe.empty()) dirs.push_back(exe / "assets");
+  const auto& packaged = PackagedDirs();
+  dirs.insert(dirs.end(), packaged.begin(), packaged.end());
   return dirs;
 }
 
