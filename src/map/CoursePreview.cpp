@@ -88,6 +88,7 @@ void CoursePreview::DrawRibbon() {
   // screen, the course is then so small that the coarser step does not show.
   const float step = std::max({ribbon_step_, 0.01f, path_length_ / kMaxRibbonPoints});
   const int count = std::max(1, static_cast<int>(std::ceil(path_length_ / step)));
+  points.reserve(count + 1);
   for (int i = 0; i <= count; ++i) {
     points.push_back(map_->LerpPosition(path_name_, path_length_ * static_cast<float>(i) / count, true));
   }

@@ -209,6 +209,7 @@ struct Renderer::Impl {
   size_t instance_capacity = 0;  // bytes
   std::vector<float> staging;
   std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
+  std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
   // The frame: drawn into draw_fbo (multisampled when antialiased), resolved into fbo.
   int width = 0, height = 0;
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
@@ -493,13 +494,14 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
       float& e = batch_extent[it->mesh];
       e = std::max(e, it->radius);
     }
-    std::stable_sort(list.begin(), list.end(), [this](const DrawItem* a, const DrawItem* b) {
-      if (a->mesh != b->mesh) {
-        float ea = batch_extent[a->mesh], eb = batch_extent[b->mesh];
-        return ea != eb ? ea < eb : a->mesh < b->mesh;
-      }
-      return a->mirrored < b->mirrored;
+    // Each item's batch size looked up once, not in every comparison.
+    sort_keys.clear();
+    for (const DrawItem* it : list) sort_keys.push_back({batch_extent[it->mesh], it});
+    std::stable_sort(sort_keys.begin(), sort_keys.end(), [](const auto& a, const auto& b) {
+      if (a.second->mesh != b.second->mesh) return a.first != b.first ? a.first < b.first : a.second->mesh < b.second->mesh;
+      return a.second->mirrored < b.second->mirrored;
     });
+    for (size_t i = 0; i < list.size(); ++i) list[i] = sort_keys[i].second;
   }
   staging.resize(list.size() * kFloatsPerInstance);
   float* out = staging.data();

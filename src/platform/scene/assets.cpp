@@ -50,11 +50,18 @@ std::vector<std::filesystem::path> Assets::SearchDirs() {
 }
 
 std::filesystem::path Assets::Resolve(std::string_view relative) {
-  for (const auto& d : SearchDirs()) {
+  const std::filesystem::path rel{std::string(relative)};
+  auto in = [&](const std::filesystem::path& dir) {
     std::error_code ec;
-    auto p = d / std::filesystem::path(std::string(relative));
-    if (std::filesystem::is_regular_file(p, ec)) return p;
-  }
+    auto p = dir / rel;
+    return std::filesystem::is_regular_file(p, ec) ? p : std::filesystem::path{};
+  };
+  if (!OverrideDir().empty())
+    if (auto p = in(OverrideDir()); !p.empty()) return p;
+  if (const char* env = std::getenv("ZL_ASSETS"); env && *env)
+    if (auto p = in(env); !p.empty()) return p;
+  for (const auto& dir : PackagedDirs())
+    if (auto p = in(dir); !p.empty()) return p;
   return {};
 }
 

@@ -180,7 +180,7 @@ void ReadJsonMembers(const Json& j, const LoadContext& ctx,
                      const std::function<void(const std::string& key, const Json& value)>& member,
                      const char* what) {
   if (!j.is_object()) Expected(what, j, ctx);
-  for (auto it = j.begin(); it != j.end(); ++it) member(it.key(), it.value());
+  JsonForEachMember(j, member);
 }
 
 }  // namespace zl

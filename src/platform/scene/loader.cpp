@@ -9,12 +9,12 @@
 namespace zl {
 
 void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& ctx) {
-  if (j.is_null()) {
+  std::optional<std::string> read = ReadJsonOptionalString(j, ctx, "a template name");
+  if (!read) {
     v = Template();
     return;
   }
-  if (!j.is_string()) ctx.Fail(std::string("expected a template name, got ") + JsonTypeName(j));
-  std::string name = j.get<std::string>();
+  const std::string& name = *read;
   TemplateLibrary& lib = TemplateLibrary::Of(Engine::Current());
   if (!lib.Has(name)) ctx.Fail("unknown template \"" + name + "\" (no file templates/" + name + ".json)");
   v = lib.Get(name);
@@ -53,16 +53,12 @@ struct Builder {
     return ctx;
   }
 
-  static const Json* Key(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    return it == obj.end() ? nullptr : &*it;
-  }
 
   void ReadComponent(Node* node, const Json& entry, const std::string& path, size_t index) {
     LoadContext ctx = Context(node, path);
     ctx.field = "components[" + std::to_string(index) + "]";
     if (!entry.is_object()) ctx.Fail(std::string("expected an object, got ") + JsonTypeName(entry));
-    const Json* type = Key(entry, "type");
+    const Json* type = JsonMember(entry, "type");
     if (!type || !type->is_string()) ctx.Fail("a component needs a \"type\" name");
     std::string type_name = type->get<std::string>();
     ctx.field.clear();
@@ -110,31 +106,31 @@ struct Builder {
         ctx.field = it.key();
         ctx.Fail("unknown node key");
       }
-    if (const Json* tag = Key(obj, "tag")) {
+    if (const Json* tag = JsonMember(obj, "tag")) {
       ctx.field = "tag";
       std::string t;
       FieldCodec<std::string>::Read(*tag, t, ctx);
       node->SetTag(t);
     }
-    if (const Json* a = Key(obj, "active")) {
+    if (const Json* a = JsonMember(obj, "active")) {
       ctx.field = "active";
       bool v = true;
       FieldCodec<bool>::Read(*a, v, ctx);
       node->SetActive(v);
     }
-    if (const Json* p = Key(obj, "position")) {
+    if (const Json* p = JsonMember(obj, "position")) {
       ctx.field = "position";
       Vec3 v;
       FieldCodec<Vec3>::Read(*p, v, ctx);
       node->SetLocalPosition(v);
     }
-    if (const Json* r = Key(obj, "rotation")) {
+    if (const Json* r = JsonMember(obj, "rotation")) {
       ctx.field = "rotation";
       Quat q;
       FieldCodec<Quat>::Read(*r, q, ctx);
       node->SetLocalRotation(q);
     }
-    if (const Json* s = Key(obj, "scale")) {
+    if (const Json* s = JsonMember(obj, "scale")) {
       ctx.field = "scale";
       Vec3 v;
       FieldCodec<Vec3>::Read(*s, v, ctx);
@@ -147,8 +143,8 @@ struct Builder {
     LoadContext ctx = Context(parent, parent_path);
     if (depth > kMaxNodeDepth) ctx.Fail(TooDeep());
     if (!obj.is_object()) ctx.Fail(std::string("expected a node object, got ") + JsonTypeName(obj));
-    const Json* name = Key(obj, "name");
-    const Json* tmpl = Key(obj, "template");
+    const Json* name = JsonMember(obj, "name");
+    const Json* tmpl = JsonMember(obj, "template");
     if ((!name || !name->is_string()) && !tmpl) ctx.Fail("a node needs a \"name\"");
     std::unique_ptr<Node> node;
     if (tmpl) {
@@ -169,20 +165,15 @@ struct Builder {
     std::string path = parent_path.empty() ? node->name() : parent_path + "/" + node->name();
     if (!file_root) file_root = node.get();
     ApplyNodeKeys(node.get(), obj, path);
-    if (const Json* comps = Key(obj, "components")) {
-      if (!comps->is_array()) {
-        LoadContext c = Context(node.get(), path);
-        c.field = "components";
-        c.Fail(std::string("expected an array, got ") + JsonTypeName(*comps));
-      }
-      for (size_t i = 0; i < comps->size(); ++i) ReadComponent(node.get(), (*comps)[i], path, i);
+    LoadContext at = Context(node.get(), path);
+    if (const Json* comps = JsonMember(obj, "components")) {
+      at.field = "components";
+      size_t n = ReadJsonArray(*comps, at);
+      for (size_t i = 0; i < n; ++i) ReadComponent(node.get(), (*comps)[i], path, i);
     }
-    if (const Json* children = Key(obj, "children")) {
-      if (!children->is_array()) {
-        LoadContext c = Context(node.get(), path);
-        c.field = "children";
-        c.Fail(std::string("expected an array, got ") + JsonTypeName(*children));
-      }
+    if (const Json* children = JsonMember(obj, "children")) {
+      at.field = "children";
+      ReadJsonArray(*children, at);
       for (const auto& ch : *children) node->AdoptChild(Build(ch, node.get(), path, depth + 1));
     }
     return node;
