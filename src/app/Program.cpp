@@ -29,7 +29,6 @@
 #include "platform/core/random.h"
 #include "platform/io/instance_lock.h"
 #include "platform/io/pointer_script.h"
-#include "platform/core/random.h"
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"

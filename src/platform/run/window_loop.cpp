@@ -9,6 +9,7 @@
 
 #include "platform/render/bitmap.h"
 #include "platform/core/log.h"
+#include "platform/io/store.h"
 #include "platform/render/renderer.h"
 #include "platform/run/stop_signal.h"
 #include "platform/run/pause_overlay.h"
@@ -244,6 +245,9 @@ class WindowRun {
     const double end = o_.seconds >= 0 ? o_.seconds : INFINITY;
     auto ended = [&] { return engine_.frameTime() >= end - 1e-9 || StopSignal::Received(); };
     auto play = [&](float dt) {
+      // As headless, the store writes of one frame go to disk together, in one transaction.
+      std::optional<Store::Batch> frame_writes;
+      if (Store* store = Store::GetOrNull()) frame_writes.emplace(*store);
       if (o_.frame_observer) o_.frame_observer->BeginFrame();
       engine_.Frame(dt);
       if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
