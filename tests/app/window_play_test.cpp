@@ -135,12 +135,13 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
   enum { kBoot, kDown, kDragging, kPaused, kPlaying } phase = kBoot;
   double drag_started = 0, paused_at = 0;
   int64_t steps_at_down = 0;
-  float countdown_at_pause = 0;
+  float countdown_at_pause = 0, countdown_before_drag = 0;
   int paused_turns = 0;
   w.Play([&](bool paused) {
     switch (phase) {
       case kBoot:
         if (w.engine.frameCount() < 8) return;
+        countdown_before_drag = w.hole()->time;
         w.Finger(SDL_FINGERDOWN, 1, w.Anchor());
         steps_at_down = w.engine.physicsStepCount();
         phase = kDown;
@@ -184,7 +185,7 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
   });
   ASSERT_EQ(phase, kPlaying);
   EXPECT_EQ(paused_turns, 6);
-  EXPECT_LT(countdown_at_pause, w.hole()->timer_level_ + 15 - 1 - 0.4f);  // it had run for the drag
+  EXPECT_LT(countdown_at_pause, countdown_before_drag - 0.4f);  // it had run for the drag
   // Game time went on from where it stood: the countdown lost exactly what was played since.
   double played_since = w.engine.frameTime() - paused_at;
   EXPECT_NEAR(w.hole()->time, countdown_at_pause - played_since, 0.03);

@@ -243,6 +243,7 @@ TEST_F(WindowRunTest, PlaysForTheGivenGameTimeAndTakesScreenshots) {
   o.seconds = 0.5;
   o.screenshots_dir = dir.path / "shots";
   o.screenshot_every = 0.2;
+  o.fixed_steps = true;  // frames of 1/60 s whatever the machine's load, so that no shot is skipped
   int frames_seen = 0;
   o.after_frame = [&] { ++frames_seen; };
   ASSERT_EQ(RunWindow(engine, o), 0);
