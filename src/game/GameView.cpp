@@ -227,11 +227,11 @@ void GameView::ShowAffordable(int32_t money) {
   // A price the coins do not cover turns red on a darker plate; a click still does what it did.
   constexpr zl::Color kAffordable{1, 0.96f, 0.62f, 1}, kTooDear{1, 0.54f, 0.5f, 1};
   constexpr zl::Color kPlate{0, 0, 0, 0.25f}, kDarkPlate{0, 0, 0, 0.6f};
-  zl::Node* group = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
-  for (const Upgrade& u : kUpgrades) {
-    zl::Node* b = group ? group->Find(u.button) : nullptr;
-    bool affordable = money >= 100 * StoredLevel(u.key);
-    zl::Node* price = b ? b->Find("TMP_Money") : nullptr;
+  if (!upgrade_) return;  // the shop's buttons are not bound yet
+  for (int i = 0; i < 3; ++i) {
+    zl::Node* b = upgrade_->button[i].get();
+    bool affordable = money >= 100 * StoredLevel(kUpgrades[i].key);
+    zl::Node* price = upgrade_->money[i].get();
     if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr) text->color = affordable ? kAffordable : kTooDear;
     zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
     if (auto* image = plate ? plate->GetComponent<zl::Image>() : nullptr) image->color = affordable ? kPlate : kDarkPlate;
