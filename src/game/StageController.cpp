@@ -285,23 +285,26 @@ void StageController::NotePartEnd() {
 
 void StageController::OnPhysicsStep() {
   const float dt = zl::Time::fixedDeltaTime();
-  if (change_part_ && camera_ && other_camera_) {
-    zl::Vec3 p = camera_->position();
-    camera_->SetPosition(p + (other_camera_->position() - p) * 0.1f);
-    if (zl::Node* zoom = camera_->Find("Center/Rot/Zoom")) {
-      zl::Vec3 l = zoom->localPosition();
-      zoom->SetLocalPosition(l + (zl::Vec3{} - l) * 0.1f);
+  if (change_part_) {
+    // A Hole stage started alone (from the developer menu) has no Sweep camera to travel to.
+    bool arrived = true;
+    if (camera_ && other_camera_) {
+      zl::Vec3 p = camera_->position();
+      camera_->SetPosition(p + (other_camera_->position() - p) * 0.1f);
+      if (zl::Node* zoom = camera_->Find("Center/Rot/Zoom")) {
+        zl::Vec3 l = zoom->localPosition();
+        zoom->SetLocalPosition(l + (zl::Vec3{} - l) * 0.1f);
+      }
+      arrived = zl::Distance(camera_->position(), other_camera_->position()) <= 0.01f;
+      if (arrived) {
+        camera_->SetActive(false);
+        other_camera_->SetActive(true);
+      }
     }
-    if (zl::Distance(camera_->position(), other_camera_->position()) <= 0.01f) {
-      camera_->SetActive(false);
-      other_camera_->SetActive(true);
+    if (arrived) {
       callback_change_part_("Sweep");
       Init();
     }
-  } else if (change_part_) {
-    // A Hole stage started alone (from the developer menu) has no Sweep camera to travel to.
-    callback_change_part_("Sweep");
-    Init();
   }
   if (!isCreated_ || finish_) return;
   if (mode_ == "Hole") {
