@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <random>
@@ -52,6 +53,13 @@ bool ParseWhole(const std::string& text, Int min, Int max, Int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
+
+// The browser's build has no threads: there the scene is built when the window is open.
+#ifdef __EMSCRIPTEN__
+constexpr std::launch kBuildAside = std::launch::deferred;
+#else
+constexpr std::launch kBuildAside = std::launch::async;
+#endif
 
 // The screen of a headless run, in pixels: the portrait reference.
 constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
@@ -442,8 +450,30 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     Fail(std::string("the scene ") + default_scene + " is not in the assets");
     return 2;
   }
+  // In a window the scene is built on a worker thread while this one opens the window and
+  // its OpenGL context, which take about as long; headless it is built here, when asked for.
+  zl::WindowRunOptions w;
+  std::shared_ptr<zl::GlWindow> window;
+  if (!o.headless) {
+    if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
+    // A replay or the bot plays the headless game: its fixed frames on its screen (the
+    // window shows it scaled), since where the bot aims depends on the screen's pixels.
+    w.fixed_steps = script != nullptr || o.autoplay;
+    if (w.fixed_steps && !w.screen) w.screen = kHeadlessScreen;
+    w.vsync = !o.no_vsync;
+    w.place = LoadWindowPlace(store);
+  }
+  auto built = std::async(o.headless ? std::launch::deferred : kBuildAside, [&scene] { return zl::BuildSceneFile(scene); });
+  if (!o.headless) {
+    try {
+      window = zl::OpenRunWindow(w);
+    } catch (const std::exception& e) {
+      zl::Log::Error(e.what());
+      return 3;
+    }
+  }
   try {
-    zl::LoadSceneFile(scene);
+    zl::AdoptScene(built.get());
   } catch (const zl::SceneDataError& e) {
     Fail(e.what());
     return 2;
@@ -480,20 +510,12 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     if (seconds < 0) seconds = preview->PlaySeconds() + 0.1;
   }
   if (!o.headless) {
-    zl::WindowRunOptions w;
-    if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
-    // A replay or the bot plays the headless game: its fixed frames on its screen (the
-    // window shows it scaled), since where the bot aims depends on the screen's pixels.
-    w.fixed_steps = script != nullptr || o.autoplay;
-    if (w.fixed_steps && !w.screen) w.screen = kHeadlessScreen;
     w.fps = o.fps;
     w.safe_area = o.safe_area;
     w.seconds = seconds;
     if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
     w.screenshot_every = o.screenshot_every;
     w.use_mouse = script == nullptr && !o.autoplay;
-    w.vsync = !o.no_vsync;
-    w.place = LoadWindowPlace(store);
     w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
     w.on_pause = [audio = audio.get()](bool paused) { audio->SetPaused(paused); };
     if (profile) w.frame_observer = &*profile;
@@ -501,7 +523,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
     };
-    int code = zl::RunWindow(engine, w);
+    int code = zl::RunWindow(engine, w, std::move(window));
     if (code != 0) return code;
   } else {
     zl::Renderer* renderer = nullptr;

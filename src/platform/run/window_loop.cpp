@@ -303,7 +303,24 @@ class WindowRun {
 
 }  // namespace
 
-int RunWindow(Engine& engine, const WindowRunOptions& o) {
+std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& o) {
+  WindowOptions wo;
+  wo.width = o.width;
+  wo.height = o.height;
+  wo.offscreen = o.offscreen;
+  wo.vsync = o.vsync;
+  wo.place = o.place;
+  std::shared_ptr<GlWindow> window = GlWindow::Open(wo);
+  if (o.screen) {
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
+    auto [w, h] = FitWindowSize(o.screen->first, o.screen->second, desktop.w, desktop.h);
+    window->SetSize(w, h);
+  }
+  return window;
+}
+
+int RunWindow(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindow> window) {
   std::optional<ScreenshotTaker> shots;
   if (o.screenshots_dir) {
     try {
@@ -313,22 +330,9 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
       return 2;
     }
   }
-  std::shared_ptr<GlWindow> window;
   Renderer* renderer = nullptr;
   try {
-    WindowOptions wo;
-    wo.width = o.width;
-    wo.height = o.height;
-    wo.offscreen = o.offscreen;
-    wo.vsync = o.vsync;
-    wo.place = o.place;
-    window = GlWindow::Open(wo);
-    if (o.screen) {
-      SDL_DisplayMode desktop{};
-      if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = desktop.h = 0;
-      auto [w, h] = FitWindowSize(o.screen->first, o.screen->second, desktop.w, desktop.h);
-      window->SetSize(w, h);
-    }
+    if (!window) window = OpenRunWindow(o);
     renderer = &engine.AddSystem<Renderer>(window, o.msaa_samples);
   } catch (const std::exception& e) {
     Log::Error(e.what());

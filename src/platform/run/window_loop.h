@@ -105,7 +105,12 @@ class FixedFrameClock {
 
 // Plays the running engine in a window until it closes, `seconds` pass or a stop signal
 // comes. Returns the program's exit code: 0, or 3 when the window cannot be opened (the message is logged).
-int RunWindow(Engine& engine, const WindowRunOptions& options);
+// A window opened beforehand with OpenRunWindow (from the same options) is used instead.
+int RunWindow(Engine& engine, const WindowRunOptions& options, std::shared_ptr<GlWindow> window = nullptr);
+
+// Opens the window RunWindow would (its size, place, vsync and the screen's shape), so that a
+// caller can do other work while it opens. Throws WindowError.
+std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& options);
 
 // The game's screen, in pixels, inside a window's drawable of `width` x `height`: the
 // drawable itself while its shape is between 9:19.5 and 3:4, else the largest such portrait

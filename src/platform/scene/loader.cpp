@@ -195,7 +195,9 @@ std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& fil
   return root;
 }
 
-std::vector<Node*> LoadSceneText(const std::string& text, const std::string& file_label) {
+namespace {
+
+BuiltScene BuildSceneText(const std::string& text, const std::string& file_label) {
   Json doc = ParseJsonText(text, file_label);
   Builder b;
   b.file = file_label;
@@ -204,25 +206,37 @@ std::vector<Node*> LoadSceneText(const std::string& text, const std::string& fil
   if (!doc.is_object()) top.Fail("a scene file holds an object with a \"nodes\" array");
   auto nodes = doc.find("nodes");
   if (nodes == doc.end() || !nodes->is_array()) top.Fail("a scene file holds an object with a \"nodes\" array");
-  std::vector<std::unique_ptr<Node>> staged;
+  BuiltScene built;
   // Every root is built before any reference is resolved, so "/Root/..." reaches them all.
   for (const auto& n : *nodes) {
     b.file_root = nullptr;
-    staged.push_back(b.Build(n, nullptr, "", 1));
-    b.scene_roots.push_back(staged.back().get());
+    built.roots.push_back(b.Build(n, nullptr, "", 1));
+    b.scene_roots.push_back(built.roots.back().get());
   }
   b.ResolveDeferred();
+  return built;
+}
+
+}  // namespace
+
+std::vector<Node*> AdoptScene(BuiltScene scene) {
   std::vector<Node*> out;
   Engine& engine = Engine::Current();
-  for (auto& n : staged) out.push_back(engine.AdoptRoot(std::move(n)));
+  for (auto& n : scene.roots) out.push_back(engine.AdoptRoot(std::move(n)));
   return out;
 }
 
-std::vector<Node*> LoadSceneFile(const std::filesystem::path& file) {
+std::vector<Node*> LoadSceneText(const std::string& text, const std::string& file_label) {
+  return AdoptScene(BuildSceneText(text, file_label));
+}
+
+BuiltScene BuildSceneFile(const std::filesystem::path& file) {
   auto text = ReadFileText(file);
   if (!text) throw SceneDataError(file.string() + ": cannot read the scene file");
-  return LoadSceneText(*text, file.string());
+  return BuildSceneText(*text, file.string());
 }
+
+std::vector<Node*> LoadSceneFile(const std::filesystem::path& file) { return AdoptScene(BuildSceneFile(file)); }
 
 // ---- Templates ----
 

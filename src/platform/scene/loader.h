@@ -56,6 +56,18 @@ struct FieldCodec<Template> {
 std::vector<Node*> LoadSceneFile(const std::filesystem::path& file);
 std::vector<Node*> LoadSceneText(const std::string& text, const std::string& file_label);
 
+// The same in two steps, so that the building can run on another thread while the engine's
+// thread does other work (opening the window): a built scene is detached trees, with every
+// reference resolved, that the engine does not know of yet. Building reads the running
+// engine's roots and fills its template library, so while it runs the engine's thread leaves
+// the engine alone. Throws SceneDataError.
+struct BuiltScene {
+  std::vector<std::unique_ptr<Node>> roots;
+};
+BuiltScene BuildSceneFile(const std::filesystem::path& file);
+// Hands the built roots to the running engine; returns them. On the engine's thread.
+std::vector<Node*> AdoptScene(BuiltScene scene);
+
 // Builds a detached node tree from one NODE object (for templates and tests).
 std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label);
 
