@@ -463,6 +463,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.vsync = !o.no_vsync;
     w.place = LoadWindowPlace(store);
   }
+  if (!o.headless) zl::SkipComposeTable();
   auto built = std::async(o.headless ? std::launch::deferred : kBuildAside, [&scene] { return zl::BuildSceneFile(scene); });
   if (!o.headless) {
     try {

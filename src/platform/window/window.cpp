@@ -39,6 +39,10 @@ std::vector<SDL_Rect> UsableDisplayAreas() {
 
 }  // namespace
 
+void SkipComposeTable() {
+  if (!SDL_getenv("XCOMPOSEFILE") && !SDL_getenv("XMODIFIERS")) SDL_setenv("XCOMPOSEFILE", "/dev/null", 0);
+}
+
 std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
   if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

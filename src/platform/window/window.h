@@ -50,6 +50,12 @@ struct WindowOptions {
 // cut to that display and moved whole onto it. Nothing for an empty size or no display.
 std::optional<WindowPlace> PlaceOnDisplays(const WindowPlace& place, const std::vector<SDL_Rect>& displays);
 
+// The game takes no text input, yet SDL's X11 driver opens an input method, which reads the
+// locale's whole Compose table (a good part of opening the window). Unless the player chose
+// a Compose file or an input method themselves (XCOMPOSEFILE, XMODIFIERS), this gives it an
+// empty table. It changes the environment: call it before other threads start.
+void SkipComposeTable();
+
 class GlWindow {
  public:
   // Throws WindowError.

@@ -217,6 +217,36 @@ TEST(WindowLayoutTest, ARememberedPlaceOpensWhereItWasWhileADisplayHoldsIt) {
   }
 }
 
+TEST(WindowLayoutTest, TheComposeTableIsSkippedOnlyWhenThePlayerChoseNoInputSetUp) {
+  struct Case {
+    const char* compose_file;  // as the player set them; null: unset
+    const char* modifiers;
+    const char* want_compose_file;
+  } cases[] = {
+      {nullptr, nullptr, "/dev/null"},
+      {"/home/me/.XCompose", nullptr, "/home/me/.XCompose"},
+      {nullptr, "@im=ibus", nullptr},
+      {"/home/me/.XCompose", "@im=ibus", "/home/me/.XCompose"},
+  };
+  auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+  const char* kept_compose = std::getenv("XCOMPOSEFILE");
+  const char* kept_modifiers = std::getenv("XMODIFIERS");
+  const std::optional<std::string> compose_before = kept_compose ? std::optional<std::string>(kept_compose) : std::nullopt;
+  const std::optional<std::string> modifiers_before = kept_modifiers ? std::optional<std::string>(kept_modifiers) : std::nullopt;
+  for (const Case& c : cases) {
+    set("XCOMPOSEFILE", c.compose_file);
+    set("XMODIFIERS", c.modifiers);
+    SkipComposeTable();
+    const char* now = std::getenv("XCOMPOSEFILE");
+    EXPECT_EQ(now ? std::string(now) : "(unset)", c.want_compose_file ? c.want_compose_file : "(unset)")
+        << (c.compose_file ? c.compose_file : "-") << " " << (c.modifiers ? c.modifiers : "-");
+    const char* modifiers = std::getenv("XMODIFIERS");
+    EXPECT_EQ(modifiers ? std::string(modifiers) : "(unset)", c.modifiers ? c.modifiers : "(unset)");
+  }
+  set("XCOMPOSEFILE", compose_before ? compose_before->c_str() : nullptr);
+  set("XMODIFIERS", modifiers_before ? modifiers_before->c_str() : nullptr);
+}
+
 // A camera on a green background looking at a red box in the middle.
 void BuildBoxScene() {
   Node* cam = Node::Create("Camera");
