@@ -68,11 +68,10 @@ TEST(SoundSynth, CommittedSoundsAreSmallMonoFilesThatLoad) {
 TEST(SoundSynth, MusicLoopHasNoSeam) {
   zl::AudioClipRef clip = zl::AudioClip::LoadWav((kSounds / "bgm_loop.wav").string());
   ASSERT_TRUE(clip);
-  const std::vector<float>& s = clip->samples();
-  const int ch = zl::AudioFormat::kChannels;
+  const int64_t n = clip->frames();
   float largest_step = 0;
-  for (size_t i = ch; i < s.size(); i += ch) largest_step = std::max(largest_step, std::fabs(s[i] - s[i - ch]));
-  float seam = std::fabs(s[0] - s[s.size() - ch]);
+  for (int64_t f = 1; f < n; ++f) largest_step = std::max(largest_step, std::fabs(clip->Sample(f, 0) - clip->Sample(f - 1, 0)));
+  float seam = std::fabs(clip->Sample(0, 0) - clip->Sample(n - 1, 0));
   EXPECT_LT(seam, largest_step * 0.5f);
   EXPECT_GT(largest_step, 0.01f);  // the music is not silence
 }

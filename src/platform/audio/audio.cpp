@@ -55,7 +55,7 @@ std::string CheckWavHeader(const std::string& bytes) {
       have_format = true;
     } else if (id == "data") {
       if (!have_format) return "the samples come before the format chunk";
-      // Decoded, every sample becomes a float on each of the mixer's channels at its rate.
+      // Decoded, the clip has this many seconds at the mixing rate.
       const double seconds = static_cast<double>(size) * 8 / (channels * bits) / rate;
       if (seconds > kMaxClipSeconds) {
         return "it lasts " + std::to_string(static_cast<long long>(seconds)) + " s; a clip lasts at most " +
@@ -66,6 +66,28 @@ std::string CheckWavHeader(const std::string& bytes) {
     at += 8 + size + (size & 1);  // chunks are padded to an even length
   }
   return have_format ? "no data chunk" : "no format chunk";
+}
+
+// Brings interleaved 16-bit frames from `rate` to the mixing rate by cubic (Catmull-Rom)
+// interpolation between the four nearest source frames: cheap, and for sounds made at a
+// lower rate as good to the ear as a longer filter.
+std::vector<int16_t> ToMixingRate(const int16_t* in, int64_t frames, int channels, int rate) {
+  if (rate == AudioFormat::kRate) return std::vector<int16_t>(in, in + frames * channels);
+  const int64_t out_frames = frames * AudioFormat::kRate / rate;
+  std::vector<int16_t> out(static_cast<size_t>(out_frames * channels));
+  auto at = [&](int64_t f, int c) { return static_cast<float>(in[std::clamp<int64_t>(f, 0, frames - 1) * channels + c]); };
+  // Output frame j lies at source frame i + step / kRate.
+  int64_t i = 0, step = 0;
+  for (int64_t j = 0; j < out_frames; ++j) {
+    const float t = static_cast<float>(step) / AudioFormat::kRate;
+    for (int c = 0; c < channels; ++c) {
+      const float p0 = at(i - 1, c), p1 = at(i, c), p2 = at(i + 1, c), p3 = at(i + 2, c);
+      const float v = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+      out[j * channels + c] = static_cast<int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
+    }
+    for (step += rate; step >= AudioFormat::kRate; step -= AudioFormat::kRate) ++i;
+  }
+  return out;
 }
 
 }  // namespace
@@ -93,11 +115,13 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
     return fail(SDL_GetError());
   }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
-  if (length == 0) return FromSamples(path, {});
+  const int channels = spec.channels == 1 ? 1 : 2;
+  if (length == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, {}, {}));
 
+  // SDL brings the samples to 16 bits and at most two channels at their own rate (no
+  // resampling there: that is ours, and cheaper).
   SDL_AudioCVT cvt;
-  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
-                        AudioFormat::kChannels, AudioFormat::kRate) < 0) {
+  if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, channels, spec.freq) < 0) {
     return fail(std::string("unsupported sample format: ") + SDL_GetError());
   }
   std::vector<Uint8> buffer(static_cast<size_t>(length) * std::max(cvt.len_mult, 1));
@@ -107,11 +131,10 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) {
     return fail(std::string("conversion failed: ") + SDL_GetError());
   }
-  int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
-  size_t frame_bytes = sizeof(float) * AudioFormat::kChannels;
-  std::vector<float> samples((converted / frame_bytes) * AudioFormat::kChannels);
-  if (!samples.empty()) std::memcpy(samples.data(), buffer.data(), samples.size() * sizeof(float));
-  return FromSamples(path, std::move(samples));
+  const int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
+  const int64_t frames = converted / static_cast<int64_t>(sizeof(int16_t) * channels);
+  std::vector<int16_t> pcm = ToMixingRate(reinterpret_cast<const int16_t*>(buffer.data()), frames, channels, spec.freq);
+  return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, std::move(pcm), {}));
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, std::string* error) {
@@ -131,7 +154,43 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, st
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name,
                                                         std::vector<float> samples) {
   samples.resize(samples.size() - samples.size() % AudioFormat::kChannels);
-  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), std::move(samples)));
+  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), AudioFormat::kChannels, {}, std::move(samples)));
+}
+
+AudioClip::AudioClip(std::string name, int channels, std::vector<int16_t> pcm, std::vector<float> floats)
+    : name_(std::move(name)),
+      channels_(channels),
+      frames_(static_cast<int64_t>(pcm.size() + floats.size()) / channels),
+      pcm_(std::move(pcm)),
+      floats_(std::move(floats)) {}
+
+namespace {
+constexpr float kPcmScale = 1.0f / 32768;
+}  // namespace
+
+float AudioClip::Sample(int64_t frame, int channel) const {
+  const int64_t at = frame * channels_ + std::min(channel, channels_ - 1);
+  return floats_.empty() ? pcm_[at] * kPcmScale : floats_[at];
+}
+
+void AudioClip::MixInto(float* out, int64_t first, int64_t count, float gain) const {
+  static_assert(AudioFormat::kChannels == 2);
+  if (!floats_.empty()) {
+    const float* in = floats_.data() + first * 2;
+    for (int64_t i = 0; i < count * 2; ++i) out[i] += in[i] * gain;
+    return;
+  }
+  const int16_t* in = pcm_.data() + first * channels_;
+  const float scale = gain * kPcmScale;
+  if (channels_ == 1) {
+    for (int64_t f = 0; f < count; ++f) {
+      const float v = in[f] * scale;
+      out[2 * f] += v;
+      out[2 * f + 1] += v;
+    }
+  } else {
+    for (int64_t i = 0; i < count * 2; ++i) out[i] += in[i] * scale;
+  }
 }
 
 namespace {
@@ -239,7 +298,6 @@ void AudioMixer::Render(float* out, int frames) {
     Voice& v = it->second;
     bool ended = false;
     if (!v.paused) {
-      const std::vector<float>& src = v.clip->samples();
       const int64_t clip_frames = v.clip->frames();
       for (int f = 0; f < frames;) {
         if (v.position >= clip_frames) {
@@ -250,9 +308,7 @@ void AudioMixer::Render(float* out, int frames) {
           v.position = 0;
         }
         int64_t run = std::min<int64_t>(frames - f, clip_frames - v.position);
-        const float* in = src.data() + v.position * kCh;
-        float* dst = out + static_cast<size_t>(f) * kCh;
-        for (int64_t i = 0; i < run * kCh; ++i) dst[i] += in[i] * v.gain;
+        v.clip->MixInto(out + static_cast<size_t>(f) * kCh, v.position, run, v.gain);
         f += static_cast<int>(run);
         v.position += run;
       }

@@ -13,14 +13,15 @@
 
 namespace zl {
 
-// Every clip is converted to this format when it is loaded; the mixer and the device use it.
+// The format the mixer renders and the device plays.
 struct AudioFormat {
   static constexpr int kRate = 44100;
   static constexpr int kChannels = 2;
 };
 
-// Bounds on the WAV files a clip is loaded from. A clip's memory is its length times the
-// mixing format's 352,800 bytes per second (about 212 MB for the longest clip).
+// Bounds on the WAV files a clip is loaded from. A loaded clip keeps 16-bit samples at the
+// mixing rate, one or two channels: at most 176,400 bytes per second (about 106 MB for the
+// longest clip).
 inline constexpr uint32_t kMinWavRate = 1000;
 inline constexpr uint32_t kMaxWavRate = 384000;
 inline constexpr uint32_t kMaxWavChannels = 8;
@@ -29,30 +30,38 @@ inline constexpr uintmax_t kMaxWavFileBytes = 256u << 20;
 
 class AudioClip {
  public:
-  // Loads a WAV file and converts it to the mixing format. A file outside the bounds above,
-  // or whose chunks declare more bytes than it holds, is refused. On failure returns null and,
-  // when `error` is given, a message naming the file and what is wrong with it. A file without
-  // samples gives an empty clip.
+  // Loads a WAV file and brings it to the mixing rate (a mono file stays mono and sounds the
+  // same on both channels; more than two channels are mixed down to two). A file outside the
+  // bounds above, or whose chunks declare more bytes than it holds, is refused. On failure
+  // returns null and, when `error` is given, a message naming the file and what is wrong with
+  // it. A file without samples gives an empty clip.
   static std::shared_ptr<const AudioClip> LoadWav(const std::string& path,
                                                   std::string* error = nullptr);
   // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.
-  // On failure returns null and a message naming the asset. Main thread only.
+  // On failure returns null and a message naming the asset. Called by one thread at a time
+  // (the one that loads the scene).
   static std::shared_ptr<const AudioClip> Load(std::string_view asset_path,
                                                std::string* error = nullptr);
-  // A clip from interleaved samples already in the mixing format.
+  // A clip from interleaved samples already in the mixing format, kept as they are.
   static std::shared_ptr<const AudioClip> FromSamples(std::string name,
                                                       std::vector<float> samples);
 
   const std::string& name() const { return name_; }
-  const std::vector<float>& samples() const { return samples_; }
-  int64_t frames() const { return static_cast<int64_t>(samples_.size()) / AudioFormat::kChannels; }
+  int64_t frames() const { return frames_; }
   float length() const { return static_cast<float>(frames()) / AudioFormat::kRate; }
+  // The sample of `frame` on one of the mixing format's channels.
+  float Sample(int64_t frame, int channel) const;
+  // Adds `count` frames from `first` on, times `gain`, to interleaved frames of the mixing format.
+  void MixInto(float* out, int64_t first, int64_t count, float gain) const;
 
  private:
-  AudioClip(std::string name, std::vector<float> samples)
-      : name_(std::move(name)), samples_(std::move(samples)) {}
+  AudioClip(std::string name, int channels, std::vector<int16_t> pcm, std::vector<float> floats);
   std::string name_;
-  std::vector<float> samples_;  // interleaved, AudioFormat::kChannels per frame
+  int channels_;  // 1 or 2, interleaved
+  int64_t frames_;
+  // One of the two holds the samples: a loaded sound's in 16 bits, given samples as they came.
+  std::vector<int16_t> pcm_;
+  std::vector<float> floats_;
 };
 using AudioClipRef = std::shared_ptr<const AudioClip>;
 

@@ -140,28 +140,54 @@ struct AudioFiles : testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 };
 
-TEST_F(AudioFiles, MonoWavIsConvertedToTheMixingFormat) {
-  // Half a second of a 441 Hz sine at 22050 Hz, mono.
-  std::vector<float> mono;
-  for (int i = 0; i < 11025; ++i) mono.push_back(0.5f * std::sin(2 * 3.14159265f * 441 * i / 22050));
-  std::string path = (dir / "tone.wav").string();
-  ASSERT_TRUE(SaveWav16(path, mono, 22050, 1));
-  std::string error;
-  AudioClipRef clip = AudioClip::LoadWav(path, &error);
-  ASSERT_TRUE(clip) << error;
-  EXPECT_EQ(clip->name(), path);
-  EXPECT_NEAR(clip->frames(), 22050, 8);
-  EXPECT_NEAR(clip->length(), 0.5f, 0.001f);
-  const std::vector<float>& s = clip->samples();
-  float peak = 0;
-  for (int f = 1000; f < 20000; ++f) {
-    ASSERT_FLOAT_EQ(s[f * kCh], s[f * kCh + 1]) << f;  // mono on both channels
-    peak = std::max(peak, std::fabs(s[f * kCh]));
-    // Resampled by two: frame f of the clip lies at sample f / 2 of the tone.
-    float want = 0.5f * std::sin(2 * 3.14159265f * 441 * f / 44100.0f);
-    ASSERT_NEAR(s[f * kCh], want, 0.02f) << f;
+TEST_F(AudioFiles, WavFilesAreBroughtToTheMixingRateAndFollowTheirSource) {
+  // Half a second of a 441 Hz sine, on the right channel (when there is one) upside down.
+  struct Case {
+    int rate, channels;
+    float tolerance;  // the interpolation's error, and 16-bit rounding
+  } cases[] = {
+      {22050, 1, 0.0003f},  // the game's own sounds (straight lines between samples: 0.001)
+      {11025, 1, 0.0005f},
+      {48000, 2, 0.0003f},  // down
+      {44100, 2, 0.0001f},  // as it is
+      {32000, 2, 0.0003f},
+  };
+  for (const Case& c : cases) {
+    const int source_frames = c.rate / 2;
+    std::vector<float> source;
+    for (int i = 0; i < source_frames; ++i) {
+      const float v = 0.5f * std::sin(2 * 3.14159265f * 441 * i / c.rate);
+      source.push_back(v);
+      if (c.channels == 2) source.push_back(-v);
+    }
+    std::string path = (dir / "tone.wav").string();
+    ASSERT_TRUE(SaveWav16(path, source, c.rate, c.channels));
+    std::string error;
+    AudioClipRef clip = AudioClip::LoadWav(path, &error);
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->name(), path);
+    EXPECT_EQ(clip->frames(), int64_t{source_frames} * 44100 / c.rate) << c.rate;
+    EXPECT_NEAR(clip->length(), 0.5f, 0.0001f) << c.rate;
+    float peak = 0, worst = 0;
+    // Away from the ends, where the interpolation has no neighbours on one side.
+    for (int f = 8; f < clip->frames() - 8; ++f) {
+      const float left = clip->Sample(f, 0);
+      ASSERT_EQ(clip->Sample(f, 1), c.channels == 2 ? -left : left) << c.rate << " frame " << f;
+      peak = std::max(peak, std::fabs(left));
+      // Frame f of the clip lies at f / 44100 s of the tone.
+      worst = std::max(worst, std::fabs(left - 0.5f * std::sin(2 * 3.14159265f * 441 * f / 44100.0f)));
+    }
+    EXPECT_LT(worst, c.tolerance) << c.rate;
+    EXPECT_NEAR(peak, 0.5f, 0.001f) << c.rate;
+    // The mixer plays it as it is held, mono on both of its channels.
+    AudioMixer mixer;
+    mixer.Start(clip, 1, false);
+    std::vector<float> mix = mixer.Render(100);
+    for (int f = 0; f < 100; ++f) {
+      ASSERT_EQ(mix[f * kCh], clip->Sample(f, 0)) << c.rate << " frame " << f;
+      ASSERT_EQ(mix[f * kCh + 1], clip->Sample(f, 1)) << c.rate << " frame " << f;
+    }
   }
-  EXPECT_NEAR(peak, 0.5f, 0.01f);
 }
 
 TEST_F(AudioFiles, BadFilesGiveAMessageNamingThem) {
@@ -188,10 +214,10 @@ TEST_F(AudioFiles, SavedSamplesAreClippedAndQuantised) {
   AudioClipRef clip = AudioClip::LoadWav(path);
   ASSERT_TRUE(clip);
   ASSERT_EQ(clip->frames(), 2);
-  EXPECT_NEAR(clip->samples()[0], 1.0f, 1e-4);
-  EXPECT_NEAR(clip->samples()[1], -1.0f, 1e-4);
-  EXPECT_NEAR(clip->samples()[2], 0.5f, 1e-4);
-  EXPECT_EQ(clip->samples()[3], 0.0f);
+  EXPECT_NEAR(clip->Sample(0, 0), 1.0f, 1e-4);
+  EXPECT_NEAR(clip->Sample(0, 1), -1.0f, 1e-4);
+  EXPECT_NEAR(clip->Sample(1, 0), 0.5f, 1e-4);
+  EXPECT_EQ(clip->Sample(1, 1), 0.0f);
 }
 
 struct WavHeaderCase {
