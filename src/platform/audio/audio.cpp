@@ -71,19 +71,29 @@ std::string CheckWavHeader(const std::string& bytes) {
 // Brings interleaved 16-bit frames from `rate` to the mixing rate by cubic (Catmull-Rom)
 // interpolation between the four nearest source frames: cheap, and for sounds made at a
 // lower rate as good to the ear as a longer filter.
-std::vector<int16_t> ToMixingRate(const int16_t* in, int64_t frames, int channels, int rate) {
-  if (rate == AudioFormat::kRate) return std::vector<int16_t>(in, in + frames * channels);
+template <int kChannels>
+std::vector<int16_t> ToMixingRate(const int16_t* in, int64_t frames, int rate) {
+  if (rate == AudioFormat::kRate) return std::vector<int16_t>(in, in + frames * kChannels);
+  // The source with its first frame repeated once before it and its last twice after it,
+  // so that every output frame has four neighbours.
+  std::vector<float> padded(static_cast<size_t>((frames + 3) * kChannels));
+  for (int c = 0; c < kChannels; ++c) {
+    padded[c] = in[c];
+    for (int k = 1; k <= 2; ++k) padded[(frames + k) * kChannels + c] = in[(frames - 1) * kChannels + c];
+  }
+  std::copy(in, in + frames * kChannels, padded.begin() + kChannels);
   const int64_t out_frames = frames * AudioFormat::kRate / rate;
-  std::vector<int16_t> out(static_cast<size_t>(out_frames * channels));
-  auto at = [&](int64_t f, int c) { return static_cast<float>(in[std::clamp<int64_t>(f, 0, frames - 1) * channels + c]); };
+  std::vector<int16_t> out(static_cast<size_t>(out_frames * kChannels));
   // Output frame j lies at source frame i + step / kRate.
   int64_t i = 0, step = 0;
   for (int64_t j = 0; j < out_frames; ++j) {
     const float t = static_cast<float>(step) / AudioFormat::kRate;
-    for (int c = 0; c < channels; ++c) {
-      const float p0 = at(i - 1, c), p1 = at(i, c), p2 = at(i + 1, c), p3 = at(i + 2, c);
-      const float v = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-      out[j * channels + c] = static_cast<int16_t>(std::clamp(std::lround(v), -32768l, 32767l));
+    const float* p = padded.data() + i * kChannels;  // source frames i - 1 to i + 2
+    for (int c = 0; c < kChannels; ++c) {
+      const float p0 = p[c], p1 = p[kChannels + c], p2 = p[2 * kChannels + c], p3 = p[3 * kChannels + c];
+      float v = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+      v = std::clamp(v, -32768.0f, 32767.0f);
+      out[j * kChannels + c] = static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);  // to the nearest
     }
     for (step += rate; step >= AudioFormat::kRate; step -= AudioFormat::kRate) ++i;
   }
@@ -133,7 +143,8 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   }
   const int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
   const int64_t frames = converted / static_cast<int64_t>(sizeof(int16_t) * channels);
-  std::vector<int16_t> pcm = ToMixingRate(reinterpret_cast<const int16_t*>(buffer.data()), frames, channels, spec.freq);
+  const auto* in = reinterpret_cast<const int16_t*>(buffer.data());
+  std::vector<int16_t> pcm = channels == 1 ? ToMixingRate<1>(in, frames, spec.freq) : ToMixingRate<2>(in, frames, spec.freq);
   return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, std::move(pcm), {}));
 }
 
