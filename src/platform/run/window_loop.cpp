@@ -317,6 +317,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
   Renderer* renderer = nullptr;
   try {
     WindowOptions wo;
+    wo.title = o.title;
     wo.width = o.width;
     wo.height = o.height;
     wo.offscreen = o.offscreen;
