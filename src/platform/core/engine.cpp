@@ -123,6 +123,23 @@ void Engine::SamplePointer(PointerFrame& into, PointerState& previous, double t)
   previous = s;
 }
 
+void Engine::NotifyApplicationPause(bool paused) {
+  // Collected first: a handler may change the tree.
+  std::vector<Ref<Component>> targets;
+  std::vector<const Node*> stack;
+  for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!n->activeInHierarchy()) continue;
+    for (const auto& c : n->components())
+      if (c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+    for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
+  }
+  for (auto& c : targets)
+    if (c && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
 Node* Engine::FindActive(std::string_view name) const {
   std::vector<const Node*> stack;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());

@@ -81,6 +81,9 @@ class Engine {
 
   // One frame of `real_dt` seconds (scaled by timeScale into game time).
   void Frame(float real_dt);
+  // The program paused (the player left it) or plays on: OnApplicationPause on every enabled
+  // component of an active node, at once.
+  void NotifyApplicationPause(bool paused);
   // Frames of `frame_dt` until `seconds` of game time have passed.
   void RunFor(double seconds, float frame_dt = 1.0f / 60.0f);
 
