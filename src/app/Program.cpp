@@ -568,6 +568,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
+  audio->LeaveToExit();
   return zl::StopSignal::ExitCode();
 }
 

@@ -134,6 +134,11 @@ class AudioDevice {
   // A paused device plays nothing and the mixer's voices stand still (the game is paused).
   void SetPaused(bool paused);
 
+  // As the program ends: silences the device for good and leaves it to the end of the
+  // process. Closing it would wait for SDL to drain its buffers (some 50 ms at every exit),
+  // though nothing is left to hear. Nothing of this object or the mixer is used afterwards.
+  void LeaveToExit();
+
   // Receives every block the device renders, on the audio thread; for tests and tools.
   using Tap = std::function<void(const float* samples, int frames)>;
   void SetTap(Tap tap);

@@ -79,6 +79,13 @@ void AudioDevice::SetPaused(bool paused) {
   if (device_) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
+void AudioDevice::LeaveToExit() {
+  if (device_ == 0) return;
+  SDL_PauseAudioDevice(device_, 1);  // once this returns, SDL calls no callback of a paused device
+  device_ = 0;
+  subsystem_ = false;
+}
+
 void AudioDevice::SetTap(Tap tap) {
   std::lock_guard lock(tap_mutex_);
   tap_ = std::move(tap);

@@ -327,4 +327,32 @@ TEST(AudioDevice, FallsBackToTheDummyDriver) {
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());
 }
 
+// Last of the device tests: the device it leaves runs on to the end of the process.
+TEST(AudioDevice, LeftToTheExitItRendersNothingMore) {
+  auto mixer = std::make_unique<AudioMixer>();
+  auto device = std::make_unique<AudioDevice>(*mixer);
+  ASSERT_TRUE(device->IsOpen());
+  TapRecorder tap;
+  device->SetTap([&](const float* s, int frames) { tap.Add(s, frames); });
+  auto id = mixer->Start(Ramp(100000), 1, false);
+  ASSERT_TRUE(tap.WaitFor(1024));
+  device->LeaveToExit();
+  EXPECT_FALSE(device->IsOpen());
+  const int64_t position = mixer->Position(id);
+  size_t heard = 0;
+  {
+    std::lock_guard lock(tap.mutex);
+    heard = tap.samples.size();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));  // several blocks' time
+  EXPECT_EQ(mixer->Position(id), position);
+  {
+    std::lock_guard lock(tap.mutex);
+    EXPECT_EQ(tap.samples.size(), heard);
+  }
+  // Neither is touched again by the device's thread, which runs on to the end of the process.
+  device.reset();
+  mixer.reset();
+}
+
 }  // namespace
