@@ -219,6 +219,9 @@ class Engine {
   void ForEachHooked(FrameHook hook, Fn&& fn);
   template <class Fn>
   void ForEachSystem(Fn&& fn);
+  // The first active node for which `stop_at` is true, walking the whole active tree.
+  template <class Fn>
+  Node* FindActiveNode(Fn&& stop_at) const;
 
   double time_ = 0, fixed_time_ = 0, accumulator_ = 0;
   float delta_time_ = 0, fixed_dt_ = 0.02f, time_scale_ = 1;
