@@ -455,6 +455,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   }
   // In a window the scene is built on a worker thread while this one opens the window and
   // its OpenGL context, which take about as long; headless it is built here, when asked for.
+  auto build = [&scene] { return zl::BuildSceneFile(scene); };
+  std::future<zl::BuiltScene> built;
   zl::WindowRunOptions w;
   std::shared_ptr<zl::GlWindow> window;
   if (!o.headless) {
@@ -468,15 +470,15 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.place = LoadWindowPlace(store);
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
   }
-  auto built = std::async(o.headless ? std::launch::deferred : kBuildAside, [&scene] { return zl::BuildSceneFile(scene); });
   if (!o.headless) {
     try {
-      window = zl::OpenRunWindow(w);
+      window = zl::OpenRunWindow(w, [&] { built = std::async(kBuildAside, build); });
     } catch (const std::exception& e) {
       zl::Log::Error(e.what());
       return 3;
     }
   }
+  if (!built.valid()) built = std::async(std::launch::deferred, build);
   try {
     zl::AdoptScene(built.get());
   } catch (const zl::SceneDataError& e) {

@@ -319,8 +319,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void zl_page_hidden() {
 }
 #endif
 
-std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& o) {
+std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& o, std::function<void()> video_started) {
   WindowOptions wo;
+  wo.on_video_started = std::move(video_started);
   wo.title = o.title;
   wo.width = o.width;
   wo.height = o.height;

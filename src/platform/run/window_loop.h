@@ -110,8 +110,9 @@ class FixedFrameClock {
 int RunWindow(Engine& engine, const WindowRunOptions& options, std::shared_ptr<GlWindow> window = nullptr);
 
 // Opens the window RunWindow would (its size, place, vsync and the screen's shape), so that a
-// caller can do other work while it opens. Throws WindowError.
-std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& options);
+// caller can do other work while it opens: from `video_started` on (see
+// WindowOptions::on_video_started). Throws WindowError.
+std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& options, std::function<void()> video_started = nullptr);
 
 // The game's screen, in pixels, inside a window's drawable of `width` x `height`: the
 // drawable itself while its shape is between 9:19.5 and 3:4, else the largest such portrait

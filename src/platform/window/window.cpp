@@ -57,6 +57,7 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowError("there is no display to open the game window on (run with --headless, or under xvfb-run)");
   }
+  if (options.on_video_started) options.on_video_started();
   std::shared_ptr<GlWindow> w(new GlWindow());
   w->offscreen_ = options.offscreen;
 #ifdef ZL_GLES

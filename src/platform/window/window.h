@@ -43,6 +43,10 @@ struct WindowOptions {
   bool vsync = true;       // a swap waits for the display's refresh
   // Where the window was last time; it opens there when that is still on a display.
   std::optional<WindowPlace> place;
+  // Called once SDL's video has started, before the window is made: from then on other
+  // threads may use SDL beside the opening. While it starts, SDL changes its hints and,
+  // on X11, the C locale, which no other thread may read meanwhile.
+  std::function<void()> on_video_started;
 };
 
 // A remembered place made to suit the displays (their usable areas): on the display that

@@ -269,6 +269,30 @@ struct WindowRunTest : ::testing::Test {
   void SetUp() override { BuildBoxScene(); }
 };
 
+// The program opens the window itself while it builds the scene on another thread.
+TEST_F(WindowRunTest, AWindowOpenedBeforehandIsTheOneThatPlays) {
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.seconds = 0.1;
+  o.fixed_steps = true;
+  int started = 0;
+  bool video_was_up = false, window_existed = true;
+  std::shared_ptr<GlWindow> window = OpenRunWindow(o, [&] {
+    ++started;
+    video_was_up = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    window_existed = SDL_GL_GetCurrentWindow() != nullptr;
+  });
+  EXPECT_EQ(started, 1);
+  EXPECT_TRUE(video_was_up);
+  EXPECT_FALSE(window_existed);
+  int shown = 0;
+  o.after_present = [&](bool) { ++shown; };
+  ASSERT_EQ(RunWindow(engine, o, window), 0);
+  EXPECT_NEAR(engine.frameTime(), 0.1, 1e-6);
+  EXPECT_GT(shown, 0);
+  EXPECT_GT(window.use_count(), 1);  // the renderer draws into it, and keeps it
+}
+
 TEST_F(WindowRunTest, PlaysForTheGivenGameTimeAndTakesScreenshots) {
   WindowRunOptions o;
   o.offscreen = true;
