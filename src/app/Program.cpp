@@ -453,8 +453,9 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     Fail(std::string("the scene ") + default_scene + " is not in the assets");
     return 2;
   }
-  // In a window the scene is built on a worker thread while this one opens the window and
-  // its OpenGL context, which take about as long; headless it is built here, when asked for.
+  // In a window the scene is built on a worker thread, from when SDL's video has started,
+  // while this one opens the window and its OpenGL context (they take about as long);
+  // headless it is built here.
   auto build = [&scene] { return zl::BuildSceneFile(scene); };
   std::future<zl::BuiltScene> built;
   zl::WindowRunOptions w;
@@ -469,8 +470,6 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.vsync = !o.no_vsync;
     w.place = LoadWindowPlace(store);
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
-  }
-  if (!o.headless) {
     try {
       window = zl::OpenRunWindow(w, [&] { built = std::async(kBuildAside, build); });
     } catch (const std::exception& e) {
