@@ -12,7 +12,9 @@
 //                        cpu_ms the CPU time of all threads a frame (the rasteriser's
 //                        threads included: the work a frame takes, whatever the load).
 //   BM_ColdStart         the zestlow program from exec until it has shown one frame and
-//                        exited (--seconds 0): start_ms (median); peak_mb its peak memory.
+//                        exited (--seconds 0): start_ms (median); peak_mb its peak memory;
+//                        first_swap_ms (median) from main until the first frame was swapped,
+//                        the first row's at_ms of --profile (without exec and linking).
 //   BM_TenSeconds        ten seconds of windowed play with the built-in player: peak_mb.
 //
 // bench/compare_window.sh runs this program built from an earlier commit and from the
@@ -28,7 +30,9 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,16 +96,36 @@ double RunProgram(std::vector<std::string> args, double& peak_mb) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
+// The at_ms column of the first frame in a --profile file.
+bool FirstFrameAt(const std::string& file, double& at_ms) {
+  std::ifstream rows(file);
+  std::string header, first;
+  if (!std::getline(rows, header) || !std::getline(rows, first)) return false;
+  std::istringstream names(header), values(first);
+  for (std::string name, value; std::getline(names, name, ',') && std::getline(values, value, ',');) {
+    if (name == "at_ms") {
+      at_ms = std::stod(value);
+      return true;
+    }
+  }
+  return false;
+}
+
 void BM_ColdStart(benchmark::State& state) {
   if (!HasDisplay(state)) return;
-  std::vector<double> ms;
+  const std::string profile = (kDataDir / "cold_start.csv").string();
+  std::vector<double> ms, first_swap;
   double peak = 0;
   for (auto _ : state) {
-    double mb = 0, s = RunProgram({"--seconds", "0"}, mb);
+    double mb = 0, s = RunProgram({"--seconds", "0", "--profile", profile}, mb);
     if (s < 0) return state.SkipWithError("zestlow --seconds 0 failed");
     ms.push_back(s * 1000), peak = std::max(peak, mb);
+    double at_ms = 0;
+    if (!FirstFrameAt(profile, at_ms)) return state.SkipWithError("zestlow --profile wrote no frame with its at_ms");
+    first_swap.push_back(at_ms);
   }
   state.counters["start_ms"] = Median(ms);
+  state.counters["first_swap_ms"] = Median(first_swap);
   state.counters["peak_mb"] = peak;
 }
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(10);
