@@ -73,6 +73,7 @@ class PhysicsWorld final : public EngineSystem {
     int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
     int64_t joins = 0;           // colliders that joined the world or came back with a new flag, ever
     int waiting = 0;             // colliders waiting for their turn to join
+    int64_t joinedInTurn = 0;    // of those, the ones that joined in their turn, ever
   };
   Counts counts() const;
 

@@ -818,6 +818,7 @@ void PhysicsWorld::Impl::AdmitWaiting() {
     Dequeue(e);
     Attach(e);  // a laid-out body is rebuilt, asleep, once its last part is in
     ++admitted;
+    ++joined_in_turn;
   }
   if (waiting_head == waiting.size()) {
     waiting.clear();
@@ -1110,6 +1111,7 @@ PhysicsWorld::Counts PhysicsWorld::counts() const {
   c.simulatedSteps = impl_->simulated_steps;
   c.joins = impl_->joins;
   c.waiting = impl_->waiting_count;
+  c.joinedInTurn = impl_->joined_in_turn;
   for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
   for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
   for (const auto& r : impl_->records) {

@@ -156,6 +156,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   std::vector<PhysicsColliderEntry*> waiting;
   size_t waiting_head = 0;
   int waiting_count = 0;
+  int64_t joined_in_turn = 0;
   int joins_per_step = PhysicsWorld::kDefaultJoinsPerStep;
   std::vector<std::unique_ptr<PhysicsNodeWatch>> watches;
   std::vector<PhysicsNodeWatch*> moved;  // watches whose node moved since the last sync
