@@ -531,41 +531,17 @@ TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
 TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce) {
   struct Case {
     const char* name;
-    std::function<Collider*(PhysicsTest&)> make;
+    bool trigger, body, laid_out, kinematic, woken;
     bool waits;
   };
   const Case cases[] = {
-      {"static trigger", [](PhysicsTest& t) { return t.Box("Tuft", {0, 0.1f, 0}, {0.2f, 0.2f, 0.2f}, true)->GetComponent<BoxCollider>(); }, true},
-      {"body laid out at rest", [](PhysicsTest& t) {
-         Node* n = t.Box("Crate", {0, 0.5f, 0});
-         t.Body(n)->SetStartAsleep(true);
-         return n->GetComponent<BoxCollider>();
-       }, true},
-      {"solid static", [](PhysicsTest& t) { return t.Box("Wall", {0, 0.5f, 0})->GetComponent<BoxCollider>(); }, false},
-      {"awake body", [](PhysicsTest& t) {
-         Node* n = t.Box("Ball", {0, 0.5f, 0});
-         t.Body(n);
-         return n->GetComponent<BoxCollider>();
-       }, false},
-      {"laid-out kinematic body", [](PhysicsTest& t) {
-         Node* n = t.Box("Lift", {0, 0.5f, 0});
-         Rigidbody* rb = t.Body(n);
-         rb->SetStartAsleep(true);
-         rb->SetKinematic(true);
-         return n->GetComponent<BoxCollider>();
-       }, false},
-      {"trigger riding on a laid-out body", [](PhysicsTest& t) {
-         Node* n = t.Box("Sensor", {0, 0.5f, 0}, Vec3::One(), true);
-         t.Body(n)->SetStartAsleep(true);
-         return n->GetComponent<BoxCollider>();
-       }, false},
-      {"laid-out body woken before it joined", [](PhysicsTest& t) {
-         Node* n = t.Box("Kicked", {0, 0.5f, 0});
-         Rigidbody* rb = t.Body(n);
-         rb->SetStartAsleep(true);
-         rb->SetVelocity({1, 0, 0});
-         return n->GetComponent<BoxCollider>();
-       }, false},
+      {"static trigger", true, false, false, false, false, true},
+      {"body laid out at rest", false, true, true, false, false, true},
+      {"solid static", false, false, false, false, false, false},
+      {"awake body", false, true, false, false, false, false},
+      {"laid-out kinematic body", false, true, true, true, false, false},
+      {"trigger riding on a laid-out body", true, true, true, false, false, false},
+      {"laid-out body woken before it joined", false, true, true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -575,7 +551,14 @@ TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce
     Floor();
     Box("OlderTuft1", {5, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
     Box("OlderTuft2", {6, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
-    Collider* subject = c.make(*this);
+    Node* n = Box(c.name, {0, 0.5f, 0}, Vec3::One(), c.trigger);
+    if (c.body) {
+      Rigidbody* rb = Body(n);
+      rb->SetStartAsleep(c.laid_out);
+      rb->SetKinematic(c.kinematic);
+      if (c.woken) rb->SetVelocity({1, 0, 0});
+    }
+    Collider* subject = n->GetComponent<BoxCollider>();
     fresh.Frame(fresh.fixedDeltaTime());
     EXPECT_EQ(subject->IsInWorld(), !c.waits);
     EXPECT_EQ(physics.counts().waiting, c.waits ? 1 : 0);
