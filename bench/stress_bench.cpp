@@ -4,9 +4,10 @@
 // on, so with the step in which the whole stage first joins the world) and the Sweep part
 // after it (during which the Hole stage is reset: 2,000 objects leave and 2,000 new ones join).
 //
-// Each part runs twice, side by side: with every collider joining the world in the step after
-// it appears (joins:0, as the world once did) and with the colliders that nothing can meet yet
-// joining a budgeted number a step (joins:N, the world's default). Per part:
+// Each part runs side by side with every collider joining the world in the step after it
+// appears (joins:0, as the world once did) and with the colliders that nothing can meet yet
+// joining a budgeted number a step: the world's default (joins:256) and four times that
+// (joins:1024, which lets a regular stage's lawn of 1,016 tufts join in one step). Per part:
 //   step_max_ms       the slowest physics step, every step counted
 //   join_step_max_ms  the slowest of the steps in which 100 or more colliders joined, and the
 //                     step after each (Bullet then moves them into its tree of static things)
@@ -143,7 +144,7 @@ void BM_StressStage(benchmark::State& state) {
 }
 BENCHMARK(BM_StressStage)
     ->ArgNames({"sweep", "joins"})
-    ->ArgsProduct({{0, 1}, {0, PhysicsWorld::kDefaultJoinsPerStep}})
+    ->ArgsProduct({{0, 1}, {0, PhysicsWorld::kDefaultJoinsPerStep, 4 * PhysicsWorld::kDefaultJoinsPerStep}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
