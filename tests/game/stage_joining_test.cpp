@@ -57,15 +57,15 @@ TEST(StageJoining, TheMainSceneIsWholeInTheWorldWithinAFewStepsOfItsBuild) {
 TEST(StageJoining, TheStressStageJoinsInTurnAtItsBuildAndAtItsReset) {
   GameWorld game(true, "scenes/Stress.json");
   zl::PhysicsWorld& physics = zl::PhysicsWorld::Current();
-  ASSERT_GT(physics.counts().waiting, 10000);
   int budget = physics.joinsPerStep();
+  ASSERT_EQ(physics.counts().waiting, 9992 + 2000 - budget);  // its tufts and objects, less one turn
   StepsUntilAllJoined(game, 12600 / budget + 2);
   EXPECT_EQ(NotInWorld(ActiveColliders(game)), 0);
 
   game.Drag(0, -200, 1.0);  // a second of the Hole part: the hole opens the floor under it
   game.hole()->Init();       // the reset after a Hole part: a new set of objects
   game.Steps(1);
-  ASSERT_GT(physics.counts().waiting, 1000);
+  ASSERT_EQ(physics.counts().waiting, 2000 - budget);
   StepsUntilAllJoined(game, 2000 / budget + 2);
   std::vector<zl::Collider*> colliders = ActiveColliders(game);
   EXPECT_EQ(NotInWorld(colliders), 0);
