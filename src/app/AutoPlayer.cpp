@@ -133,7 +133,7 @@ zl::PointerState AutoPlayer::Read(double t) {
       int32_t levels[3] = {hole->timer_level_, hole->size_level_, hole->speed_level_};
       int choice = -1;
       for (int i = 0; i < 3; ++i)
-        if (levels[i] * 100 <= hole->get_money_ && (choice < 0 || levels[i] < levels[choice])) choice = i;
+        if (UpgradePrice(levels[i]) <= hole->get_money_ && (choice < 0 || levels[i] < levels[choice])) choice = i;
       zl::Node* button = group && choice >= 0 && group->activeInHierarchy() ? group->Find(buttons[choice]) : nullptr;
       if (button) {
         zl::Rect r = zl::ComputeUiLayout(button).ScreenRect();

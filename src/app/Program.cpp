@@ -37,6 +37,9 @@
 
 namespace {
 
+constexpr const char* kProgramName = "zestlow";  // the data folder's name
+constexpr const char* kWindowTitle = "Zestlow";
+
 // A plain decimal number ("2", "0.5", "1e3"): no hexadecimal, no "nan" or "inf", nothing too
 // large for a double.
 bool ParseNumber(const std::string& text, double& out) {
@@ -185,7 +188,7 @@ const std::vector<OptionSpec>& Options() {
       Text("--script", "FILE", &ProgramOptions::script, "replay pointer events from FILE (see the README)"),
       Text("--summary", "FILE", &ProgramOptions::summary, "write the run's summary as JSON to FILE"),
       Text("--data-dir", "DIR", &ProgramOptions::data_dir,
-           "keep the persistent store and the log files in DIR (default: " + zl::Store::DefaultDir().string() + ")"),
+           "keep the persistent store and the log files in DIR (default: " + zl::Store::DefaultDir(kProgramName).string() + ")"),
       Text("--assets", "DIR", &ProgramOptions::assets, "look for packaged assets in DIR first"),
       Switch("--autoplay", &ProgramOptions::autoplay, "a built-in player drags the pointer"),
       Switch("--dev", &ProgramOptions::dev, "boot into the developer top menu (F1 in the window opens it too)"),
@@ -346,7 +349,7 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
-  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir() : std::filesystem::path(o.data_dir);
+  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir(kProgramName) : std::filesystem::path(o.data_dir);
   // One game per data folder: a second one leaves the folder (its log files too) as it found it.
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
@@ -481,6 +484,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   }
   if (!o.headless) {
     zl::WindowRunOptions w;
+    w.title = kWindowTitle;
     if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
     // A replay or the bot plays the headless game: its fixed frames on its screen (the
     // window shows it scaled), since where the bot aims depends on the screen's pixels.

@@ -230,7 +230,7 @@ void GameView::ShowAffordable(int32_t money) {
   if (!upgrade_) return;  // the shop's buttons are not bound yet
   for (int i = 0; i < 3; ++i) {
     zl::Node* b = upgrade_->button[i].get();
-    bool affordable = money >= 100 * StoredLevel(kUpgrades[i].key);
+    bool affordable = money >= UpgradePrice(StoredLevel(kUpgrades[i].key));
     zl::Node* price = upgrade_->money[i].get();
     if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr) text->color = affordable ? kAffordable : kTooDear;
     zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
@@ -276,7 +276,7 @@ void GameView::SetUpgradeButton() {
   for (int i = 0; i < 3; ++i)
     SetLabelText(upgrade_->context[i].get(), kUpgrades[i].prefix + std::to_string(StoredLevel(kUpgrades[i].key)));
   for (int i = 0; i < 3; ++i)
-    SetLabelText(upgrade_->money[i].get(), std::to_string(100 * StoredLevel(kUpgrades[i].key)));
+    SetLabelText(upgrade_->money[i].get(), std::to_string(UpgradePrice(StoredLevel(kUpgrades[i].key))));
   for (int i = 0; i < 3; ++i) {
     zl::Node* b = upgrade_->button[i].get();
     auto* button = b ? b->GetComponent<zl::Button>() : nullptr;
@@ -298,7 +298,7 @@ void GameView::UpgradeButtonUpdate() {
     zl::Node* b = group ? group->Find(kUpgrades[i].button) : nullptr;
     int32_t level = StoredLevel(kUpgrades[i].key);
     SetLabelText(b ? b->Find("TMP_Context") : nullptr, kUpgrades[i].prefix + std::to_string(level));
-    SetLabelText(b ? b->Find("TMP_Money") : nullptr, std::to_string(100 * level));
+    SetLabelText(b ? b->Find("TMP_Money") : nullptr, std::to_string(UpgradePrice(level)));
   }
 }
 
@@ -307,7 +307,7 @@ void GameView::OnUpgradeClicked(int which) {
   if (!c || !upgrade_) return;
   const Upgrade& u = kUpgrades[which];
   int32_t level = c->*u.level;
-  if (c->get_money_ < level * 100) {
+  if (c->get_money_ < UpgradePrice(level)) {
     GameSound::PlaySE(SoundName::kPurchaseRefused);
     return;
   }
@@ -328,11 +328,11 @@ void GameView::OnUpgradeClicked(int which) {
       purchase.emplace(*s);
       s->SetInt(u.key, level + 1);
     }
-    c->UseMoney((level + 1) * 100 - 100);
+    c->UseMoney(UpgradePrice(level));  // the price shown before the click
   }
   SetLabelText(upgrade_->context[which].get(), u.prefix + std::to_string(level + 1));
-  SetLabelText(upgrade_->money[which].get(), std::to_string((level + 1) * 100));
-  PlayReport::Purchased(u.name, level + 1, level * 100);
+  SetLabelText(upgrade_->money[which].get(), std::to_string(UpgradePrice(level + 1)));
+  PlayReport::Purchased(u.name, level + 1, UpgradePrice(level));
   GameSound::PlaySE(SoundName::kPurchase);
   zl::Node* ctx = upgrade_->context[which].get();
   if (auto* anim = ctx ? ctx->GetComponent<zl::Animator>() : nullptr) anim->SetTrigger("GradeUp");

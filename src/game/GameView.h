@@ -16,6 +16,9 @@ class GameSweep;
 class StageController;
 class GameUI;
 
+// Coins the next level of an upgrade costs when it stands at `level`.
+constexpr int32_t UpgradePrice(int32_t level) { return level * 100; }
+
 class GameView : public zl::Component {
   ZL_COMPONENT(GameView)
  public:

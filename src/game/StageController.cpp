@@ -260,6 +260,10 @@ void StageController::StoreMoneyIfUnsaved() {
 
 void StageController::OnDestroy() { StoreMoneyIfUnsaved(); }
 
+void StageController::OnApplicationPause(bool paused) {
+  if (paused) StoreMoneyIfUnsaved();
+}
+
 void StageController::Follow(zl::Node* followed) {
   if (!followed || !camera_) return;
   zl::Vec3 target = followed->position();

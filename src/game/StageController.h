@@ -49,6 +49,8 @@ class StageController : public zl::Component {
   zl::Routine ChangeHole();
   void OnPhysicsStep() override;  // the step loop
   void OnDestroy() override;
+  // The player left the game, which may end now: the coins of the tufts since the last fifth.
+  void OnApplicationPause(bool paused) override;
 
   // Number of stages this controller can build (the shortest of its template lists).
   int32_t StageCount() const;

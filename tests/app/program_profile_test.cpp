@@ -47,7 +47,9 @@ TEST(ProgramProfile, WritesEveryFrameWithItsLogicPhysicsAndRenderingTimes) {
       EXPECT_NEAR(row[1], (i + 1) / 60.0, 1e-3);
       for (int k = 2; k < 7; ++k) EXPECT_GE(row[k], 0) << "row " << i << " column " << k;
       EXPECT_LE(row[3] + row[4], row[5] + 0.01) << "row " << i;  // physics and rendering lie inside the frame
-      if (i > 0) EXPECT_GE(row[6], rows[i - 1][6] + row[5] - 0.2) << "row " << i;
+      if (i > 0) {
+        EXPECT_GE(row[6], rows[i - 1][6] + row[5] - 0.2) << "row " << i;
+      }
       physics += row[3];
       render += row[4];
     }

@@ -191,4 +191,37 @@ TEST(WindowPlay, FocusLossFreezesTheCountdownUntilThePlayerPlaysOn) {
   EXPECT_NEAR(w.hole()->time, countdown_at_pause - played_since, 0.03);
 }
 
+// Coins reach the disk every fifth tuft; a player who leaves in between (and may never come
+// back: the browser tab is closed) keeps the ones since.
+TEST(WindowPlay, LeavingTheGameMidSweepStoresTheCoinsSinceTheLastFifth) {
+  WindowGame w;
+  w.store.SetInt("Money", 40);
+  w.app()->ChangeMode("Sweep");
+  enum { kBoot, kPaused, kDone } phase = kBoot;
+  int32_t counted = 0;
+  w.Play([&](bool paused) {
+    switch (phase) {
+      case kBoot:
+        if (w.engine.frameCount() < 8) return;
+        w.sweep()->SetMoney();
+        for (int i = 0; i < 3; ++i) w.sweep()->AddMoney(false);  // three tufts, no fifth
+        counted = w.sweep()->get_money_;
+        EXPECT_EQ(w.store.GetInt("Money"), 40);
+        w.FocusLost();
+        phase = kPaused;
+        return;
+      case kPaused:
+        if (!paused) return;
+        EXPECT_EQ(w.store.GetInt("Money"), counted);
+        phase = kDone;
+        w.Quit();
+        return;
+      case kDone:
+        return;
+    }
+  });
+  EXPECT_EQ(phase, kDone);
+  EXPECT_EQ(counted, 43);
+}
+
 }  // namespace

@@ -166,8 +166,12 @@ TEST_F(DownloadTest, RetriesUpToThreeTimes) {
       EXPECT_EQ(e.rfind("request failed. ", 0), 0u) << e;
       EXPECT_GT(e.size(), std::string("request failed. ").size()) << "the request's error text follows";
     }
-    if (k.state == STATE::READY) EXPECT_EQ(c->AssetText(), "body");
-    if (k.state == STATE::ERROR) EXPECT_EQ(c->Asset(), nullptr);
+    if (k.state == STATE::READY) {
+      EXPECT_EQ(c->AssetText(), "body");
+    }
+    if (k.state == STATE::ERROR) {
+      EXPECT_EQ(c->Asset(), nullptr);
+    }
   }
 }
 

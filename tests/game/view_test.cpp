@@ -262,13 +262,15 @@ TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
       bool covered[3];
       for (int i = 0; i < 3; ++i) {
         look[i] = w.Find(shop + buttons[i] + "/TMP_Money")->GetComponent<zl::TextBase>()->color;
-        covered[i] = money >= 100 * w.store.GetInt(keys[i], 1);
+        covered[i] = money >= UpgradePrice(w.store.GetInt(keys[i], 1));
       }
       for (int i = 0; i < 3; ++i)
         for (int k = i + 1; k < 3; ++k) {
           EXPECT_EQ(look[i] == look[k], covered[i] == covered[k]) << buttons[i] << " " << buttons[k];
           // and the one not covered is the redder of the two
-          if (covered[i] != covered[k]) EXPECT_LT((covered[i] ? look[k] : look[i]).g, (covered[i] ? look[i] : look[k]).g);
+          if (covered[i] != covered[k]) {
+            EXPECT_LT((covered[i] ? look[k] : look[i]).g, (covered[i] ? look[i] : look[k]).g);
+          }
         }
     };
     check();

@@ -8,7 +8,14 @@
 namespace testing_support {
 
 inline std::shared_ptr<zl::GlWindow> SharedGlWindow() {
-  static std::shared_ptr<zl::GlWindow> window = zl::GlWindow::Open(zl::WindowOptions{"test", 64, 64, false, true});
+  static std::shared_ptr<zl::GlWindow> window = [] {
+    zl::WindowOptions o;
+    o.title = "test";
+    o.width = o.height = 64;
+    o.resizable = false;
+    o.offscreen = true;
+    return zl::GlWindow::Open(o);
+  }();
   return window;
 }
 

@@ -11,6 +11,8 @@
 //   OnDisable     each time it stops being enabled on an active node
 //   OnDestroy     once, when it or its node is destroyed (only if it was created)
 //   OnTriggerEnter / OnTriggerLeave  when a collider starts or stops overlapping a trigger
+//   OnApplicationPause  when the player leaves the game (focus lost, window or page hidden)
+//                 and when play goes on; the program may end while paused, so save then
 //
 // Every component type declares ZL_COMPONENT(Type) in its class and ZL_REGISTER(Type) in
 // its source file; the registration names the fields that scene data may set and the
@@ -73,6 +75,7 @@ class Component : public Object {
   virtual void OnDestroy() {}
   virtual void OnTriggerEnter(Collider* other) {}
   virtual void OnTriggerLeave(Collider* other) {}
+  virtual void OnApplicationPause(bool paused) {}
 
  private:
   friend class Node;

@@ -123,17 +123,35 @@ void Engine::SamplePointer(PointerFrame& into, PointerState& previous, double t)
   previous = s;
 }
 
-Node* Engine::FindActive(std::string_view name) const {
-  std::vector<const Node*> stack;
+template <class Fn>
+Node* Engine::FindActiveNode(Fn&& stop_at) const {
+  // Depth first, in the order of the roots and of their children.
+  std::vector<Node*> stack;
   for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(it->get());
   while (!stack.empty()) {
-    const Node* n = stack.back();
+    Node* n = stack.back();
     stack.pop_back();
     if (!n->activeInHierarchy()) continue;
-    if (n->name() == name) return const_cast<Node*>(n);
+    if (stop_at(*n)) return n;
     for (auto it = n->children().rbegin(); it != n->children().rend(); ++it) stack.push_back(it->get());
   }
   return nullptr;
+}
+
+void Engine::NotifyApplicationPause(bool paused) {
+  // Collected first: a handler may change the tree.
+  std::vector<Ref<Component>> targets;
+  FindActiveNode([&](const Node& n) {
+    for (const auto& c : n.components())
+      if (c->IsActiveAndEnabled()) targets.emplace_back(c.get());
+    return false;
+  });
+  for (auto& c : targets)
+    if (c && c->IsActiveAndEnabled()) c->OnApplicationPause(paused);
+}
+
+Node* Engine::FindActive(std::string_view name) const {
+  return FindActiveNode([&](const Node& n) { return n.name() == name; });
 }
 
 void Engine::KeepAcrossSceneLoads(Node* node) {

@@ -81,6 +81,9 @@ class Engine {
 
   // One frame of `real_dt` seconds (scaled by timeScale into game time).
   void Frame(float real_dt);
+  // The program paused (the player left it) or plays on: OnApplicationPause on every enabled
+  // component of an active node, at once.
+  void NotifyApplicationPause(bool paused);
   // Frames of `frame_dt` until `seconds` of game time have passed.
   void RunFor(double seconds, float frame_dt = 1.0f / 60.0f);
 
@@ -216,6 +219,9 @@ class Engine {
   void ForEachHooked(FrameHook hook, Fn&& fn);
   template <class Fn>
   void ForEachSystem(Fn&& fn);
+  // The first active node for which `stop_at` is true, walking the whole active tree.
+  template <class Fn>
+  Node* FindActiveNode(Fn&& stop_at) const;
 
   double time_ = 0, fixed_time_ = 0, accumulator_ = 0;
   float delta_time_ = 0, fixed_dt_ = 0.02f, time_scale_ = 1;

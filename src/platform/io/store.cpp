@@ -48,11 +48,11 @@ Store& Store::Get() { return *g_store; }
 Store* Store::GetOrNull() { return g_store; }
 void Store::SetCurrent(Store* store) { g_store = store; }
 
-std::filesystem::path Store::DefaultDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "zestlow";
+std::filesystem::path Store::DefaultDir(std::string_view program) {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / program;
   if (const char* home = std::getenv("HOME"); home && *home)
-    return std::filesystem::path(home) / ".local" / "share" / "zestlow";
-  return std::filesystem::current_path() / "zestlow-data";
+    return std::filesystem::path(home) / ".local" / "share" / program;
+  return std::filesystem::current_path() / (std::string(program) + "-data");
 }
 
 Store::Store(const std::filesystem::path& dir, Waits waits) : file_(dir / "store.db"), waits_(waits) {

@@ -55,8 +55,8 @@ class Store {
   static Store& Get();
   static Store* GetOrNull();
   static void SetCurrent(Store* store);
-  // The user's data directory: $XDG_DATA_HOME/zestlow, else ~/.local/share/zestlow.
-  static std::filesystem::path DefaultDir();
+  // A program's data directory: $XDG_DATA_HOME/PROGRAM, else ~/.local/share/PROGRAM.
+  static std::filesystem::path DefaultDir(std::string_view program);
 
   int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0) const;

@@ -98,6 +98,11 @@ void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
   constraints_ = constraints;
   Changed();
 }
+void Rigidbody::SetStartAsleep(bool asleep) {
+  if (start_asleep_ == asleep) return;
+  start_asleep_ = asleep;
+  if (!joined_) Changed();  // it may be waiting to join, and may no longer wait
+}
 
 namespace {
 Vec3 Unfrozen(Vec3 v, int32_t constraints, int32_t x_bit) {
@@ -145,9 +150,17 @@ void Rigidbody::WakeUp() {
 void Rigidbody::Wake() {
   entry_->body->activate(true);
   entry_->world->stirred = true;
+  if (start_asleep_ && !joined_ && !entry_->woken) {  // set moving before it joined: it joins awake, at once
+    entry_->woken = true;
+    Changed();
+  }
 }
 
-bool Rigidbody::IsSleeping() const { return entry_ && entry_->in_world && !entry_->body->isActive(); }
+// A body laid out at rest that waits to join sleeps already: it joins asleep.
+bool Rigidbody::IsSleeping() const {
+  if (!entry_) return false;
+  return entry_->in_world ? !entry_->body->isActive() : entry_->waiting_parts > 0;
+}
 
 // ---- Colliders ----
 

@@ -17,7 +17,9 @@
 //   1. nodes that game code moved carry their colliders along; a kinematic body follows its
 //      node, a dynamic body whose node was moved is put where the node is (velocity kept)
 //   2. what changed since the last step joins the world: new colliders and bodies, switched
-//      trigger flags, new sizes and body settings
+//      trigger flags, new sizes and body settings. Colliders that nothing can meet yet, the
+//      static triggers (a lawn's tufts) and the bodies laid out at rest (startAsleep), join
+//      at most joinsPerStep() a step, oldest first, with their state at the step they join
 //   3. Bullet advances exactly one step of dt, unless every body sleeps and nothing woke one
 //      (then only the broadphase ends the pairs of what moved apart)
 //   4. dynamic bodies write their poses back to their nodes
@@ -70,8 +72,16 @@ class PhysicsWorld final : public EngineSystem {
     int overlaps = 0;        // of those, the ones reported as overlapping
     int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
     int64_t joins = 0;           // colliders that joined the world or came back with a new flag, ever
+    int waiting = 0;             // colliders waiting for their turn to join
+    int64_t joinedInTurn = 0;    // of those, the ones that joined in their turn, ever
   };
   Counts counts() const;
+
+  // A stage of thousands of tufts and objects laid out at rest would join in one long step:
+  // they join this many a step instead (a count, so that a run repeats exactly). 0: at once.
+  static constexpr int kDefaultJoinsPerStep = 256;
+  int joinsPerStep() const;
+  void SetJoinsPerStep(int n);
   // The Bullet world underneath, for benchmarks that compare against it.
   btDiscreteDynamicsWorld& bullet();
 
@@ -107,7 +117,7 @@ struct FieldCodec<RigidbodyConstraints> {
 // A simulated body: dynamic (gravity, contacts, velocity) or kinematic (follows its node and
 // pushes dynamic bodies). Its solid colliders are those on its node and below it that have no
 // Rigidbody of their own.
-class Rigidbody : public Component {
+class Rigidbody final : public Component {
   ZL_COMPONENT(Rigidbody)
  public:
   float mass() const { return mass_; }
@@ -127,7 +137,7 @@ class Rigidbody : public Component {
   // them cost nothing until a moving body touches them or a static collider near them
   // changes (a floor piece opens). Bodies joining or leaving near it do not wake it.
   bool startAsleep() const { return start_asleep_; }
-  void SetStartAsleep(bool asleep) { start_asleep_ = asleep; }
+  void SetStartAsleep(bool asleep);
 
   // World units per second; frozen axes read and stay 0. Setting a velocity wakes the body.
   // A kinematic body reports the velocity of its last move and ignores a set one.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
+#include <limits>
 #include <tuple>
 
 #include "platform/core/log.h"
@@ -196,6 +198,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
   e->collider = c;
   e->serial = next_serial++;
   e->list_index = static_cast<int>(colliders.size());
+  e->no_body_above = !FindBody(c);  // looked up now, while the new node is fresh in the cache
   c->entry_ = e.get();
   colliders.push_back(std::move(e));
   MarkColliderDirty(c->entry_);
@@ -210,6 +213,7 @@ void PhysicsWorld::Impl::MarkColliderDirty(PhysicsColliderEntry* e) {
 
 void PhysicsWorld::Impl::RemoveCollider(PhysicsColliderEntry* e) {
   Detach(e);
+  Dequeue(e);
   if (e->dirty) SwapRemove(dirty_colliders, e, &PhysicsColliderEntry::dirty_index);
   // End its pairs; the leave events go out once the world no longer holds it.
   std::vector<std::pair<Ref<Collider>, Ref<Collider>>> leaves;
@@ -240,6 +244,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
   b->body->setLinearVelocity(ToBt(rb->velocity_));
   b->body->setAngularVelocity(ToBt(rb->angular_velocity_));
   b->list_index = static_cast<int>(bodies.size());
+  b->meant_step = step + 1;
   rb->entry_ = b.get();
   bodies.push_back(std::move(b));
   MarkBodyDirty(rb->entry_);
@@ -247,7 +252,10 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
   std::vector<Collider*> below;
   rb->node()->GetComponentsInChildren<Collider>(below, false);
   for (Collider* c : below)
-    if (c->entry_) MarkColliderDirty(c->entry_);
+    if (c->entry_) {
+      c->entry_->no_body_above = false;
+      MarkColliderDirty(c->entry_);
+    }
 }
 
 void PhysicsWorld::Impl::MarkBodyDirty(PhysicsBodyEntry* b) {
@@ -259,6 +267,11 @@ void PhysicsWorld::Impl::MarkBodyDirty(PhysicsBodyEntry* b) {
 
 void PhysicsWorld::Impl::RemoveBody(PhysicsBodyEntry* b) {
   DetachBody(b);
+  // Its colliders waiting to join it wait no more: they find another body or join as static.
+  for (PhysicsColliderEntry* e : WaitingParts(b)) {
+    Dequeue(e);
+    MarkColliderDirty(e);
+  }
   Rigidbody* rb = b->rigidbody;
   rb->velocity_ = ToZl(b->body->getLinearVelocity());
   rb->angular_velocity_ = ToZl(b->body->getAngularVelocity());
@@ -280,12 +293,14 @@ void PhysicsWorld::Impl::RemoveBody(PhysicsBodyEntry* b) {
   bodies.pop_back();
 }
 
-// The nearest enabled body on the collider's node or above it.
+// The nearest enabled body on the collider's node or above it. Looked up for each of a lawn's
+// thousands of tufts, by type rather than by a cast (a failing dynamic_cast is slow).
 PhysicsBodyEntry* PhysicsWorld::Impl::FindBody(const Collider* c) const {
-  for (const Node* n = c->node(); n; n = n->parent()) {
-    Rigidbody* rb = n->GetComponent<Rigidbody>();
-    if (rb && rb->entry_) return rb->entry_;
-  }
+  const TypeInfo* body_type = &Rigidbody::StaticType();
+  for (const Node* n = c->node(); n; n = n->parent())
+    for (const auto& comp : n->components())
+      if (&comp->Type() == body_type)
+        if (PhysicsBodyEntry* b = static_cast<Rigidbody*>(comp.get())->entry_) return b;
   return nullptr;
 }
 
@@ -294,7 +309,10 @@ void PhysicsWorld::Impl::Detach(PhysicsColliderEntry* e) {
   bool part = e->body && !e->object;
   if (e->object) {
     if (e->object->getBroadphaseHandle()) {
-      if (!e->trigger) WakeAround(e->object.get());
+      if (!e->trigger) {
+        WakeAround(e->object.get());
+        SolidChanged(e);
+      }
       world.removeCollisionObject(e->object.get());
     }
     e->object.reset();
@@ -332,7 +350,7 @@ void PhysicsWorld::Impl::Attach(PhysicsColliderEntry* e) {
   ++joins;
   e->watch = Watch(node);
   e->watch->colliders.push_back(e);
-  PhysicsBodyEntry* b = FindBody(c);
+  PhysicsBodyEntry* b = e->no_body_above ? nullptr : FindBody(c);
   e->body = b;
   if (b && !e->trigger) {
     DetachBody(b);  // its compound is rebuilt before the step
@@ -359,7 +377,10 @@ void PhysicsWorld::Impl::AddOwnObject(PhysicsColliderEntry* e) {
   o->setActivationState(ISLAND_SLEEPING);  // like any static object; we track its moves
   int group = e->trigger ? (e->moving ? kMovingTrigger : kFixedTrigger) : (e->moving ? kMovingSolid : kFixedSolid);
   world.addCollisionObject(o, group, MaskOf(group));
-  if (!e->trigger) WakeAround(o);
+  if (!e->trigger) {
+    WakeAround(o);
+    SolidChanged(e);
+  }
 }
 
 bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
@@ -453,7 +474,9 @@ btTransform PhysicsWorld::Impl::PartTransform(const PhysicsBodyEntry* b, const P
 void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   if (!b->in_world) return;
   btRigidBody* body = b->body.get();
-  if (!b->parts.empty()) WakeAround(body, false);
+  // A body still lying where it was laid out has never touched a body that could rest on it
+  // (a touch would have woken it), and laid-out neighbours are not woken anyway.
+  if (!b->parts.empty() && !b->laid_out) WakeAround(body, false);
   world.removeRigidBody(body);
   b->in_world = false;
   if (PhysicsNodeWatch* w = b->watch) {
@@ -501,7 +524,7 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   b->watch->body = b;
   b->was_active = true;
   b->changed_step = step;
-  if (rb->start_asleep_ && !rb->joined_ && !rb->is_kinematic_ && !b->parts.empty()) {
+  if (LaidOut(b) && !b->parts.empty() && !SupportChangedWhileWaiting(b)) {
     body->setActivationState(ISLAND_SLEEPING);
     b->was_active = false;
     b->laid_out = true;
@@ -561,6 +584,28 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_lai
   waker.wakes_laid_out = wakes_laid_out;
   btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
   broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
+}
+
+void PhysicsWorld::Impl::SolidChanged(PhysicsColliderEntry* e) { e->solid_step = last_solid_step = step; }
+
+// A body laid out at rest that waited to join must not sleep over a floor piece that opened
+// meanwhile: had it joined at once, the change would have woken it.
+bool PhysicsWorld::Impl::SupportChangedWhileWaiting(const PhysicsBodyEntry* b) {
+  if (last_solid_step <= b->meant_step) return false;
+  struct Finder : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* q) override {
+      const PhysicsColliderEntry* e = ColliderOf(ObjectOf(q));
+      found |= e && e->solid_step > since;
+      return !found;
+    }
+    int64_t since = 0;
+    bool found = false;
+  } finder;
+  finder.since = b->meant_step;
+  const btBroadphaseProxy* p = b->body->getBroadphaseHandle();
+  btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
+  broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, finder);
+  return finder.found;
 }
 
 // ---- The step ----
@@ -635,7 +680,10 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderEntry* e, const Mat4& m) {
   } else {
     world.updateSingleAabb(o);
   }
-  if (!e->trigger) WakeAround(o);
+  if (!e->trigger) {
+    WakeAround(o);
+    SolidChanged(e);
+  }
   e->changed_step = step;
 }
 
@@ -685,20 +733,119 @@ void PhysicsWorld::Impl::Unwatch(PhysicsNodeWatch* w) {
 }
 
 void PhysicsWorld::Impl::ApplyPending() {
+  std::vector<PhysicsColliderEntry*> arrivals;
   for (size_t i = 0; i < dirty_colliders.size(); ++i) {
     PhysicsColliderEntry* e = dirty_colliders[i];
     e->dirty = false;
     e->dirty_index = -1;
+    PhysicsBodyEntry* with = nullptr;
+    if (MayWait(e, with)) {
+      if (e->wait_index < 0) arrivals.push_back(e);
+      Enqueue(e, with);  // a waiting one keeps its place
+      continue;
+    }
+    Dequeue(e);
     Attach(e);
   }
   dirty_colliders.clear();
+  std::sort(arrivals.begin(), arrivals.end(),
+            [](const PhysicsColliderEntry* x, const PhysicsColliderEntry* y) { return x->serial < y->serial; });
+  for (PhysicsColliderEntry* e : arrivals) {
+    e->wait_index = static_cast<int>(waiting.size());
+    waiting.push_back(e);
+  }
+  AdmitWaiting();
   for (size_t i = 0; i < dirty_bodies.size(); ++i) {
     PhysicsBodyEntry* b = dirty_bodies[i];
+    if (b->waiting_parts > 0 && !LaidOut(b)) AttachWaitingParts(b);  // woken, or no longer laid out
     b->dirty = false;
     b->dirty_index = -1;
-    RebuildBody(b);
+    if (b->waiting_parts == 0) RebuildBody(b);  // else it joins with its last part
   }
   dirty_bodies.clear();
+}
+
+// ---- Waiting to join ----
+
+bool PhysicsWorld::Impl::LaidOut(const PhysicsBodyEntry* b) const {
+  const Rigidbody* rb = b->rigidbody;
+  return rb->start_asleep_ && !rb->joined_ && !rb->is_kinematic_ && !b->woken;
+}
+
+// A static trigger joining for the first time and the solid colliders of a body laid out at
+// rest have nothing near them that moves until the player starts: they may wait. The rest
+// (floors, bodies that fall or are driven, anything that switched a flag) joins at once.
+bool PhysicsWorld::Impl::MayWait(const PhysicsColliderEntry* e, PhysicsBodyEntry*& with) const {
+  if (joins_per_step <= 0) return false;
+  const Collider* c = e->collider;
+  with = nullptr;
+  if (e->no_body_above && e->changed_step < 0) return c->is_trigger_;  // the lawn's tufts, at once
+  with = FindBody(c);
+  if (!with) return c->is_trigger_ && e->changed_step < 0;
+  return !c->is_trigger_ && LaidOut(with);
+}
+
+// Puts the collider in the queue (the caller places a new one) or moves it to another body.
+void PhysicsWorld::Impl::Enqueue(PhysicsColliderEntry* e, PhysicsBodyEntry* with) {
+  if (e->wait_index < 0) ++waiting_count;
+  if (e->waits_with == with) return;
+  StopWaitingWith(e);
+  e->waits_with = with;
+  if (with) ++with->waiting_parts;
+}
+
+// A body joins once no collider of it waits any more.
+void PhysicsWorld::Impl::StopWaitingWith(PhysicsColliderEntry* e) {
+  PhysicsBodyEntry* b = e->waits_with;
+  if (!b) return;
+  e->waits_with = nullptr;
+  if (--b->waiting_parts == 0) MarkBodyDirty(b);
+}
+
+void PhysicsWorld::Impl::Dequeue(PhysicsColliderEntry* e) {
+  StopWaitingWith(e);
+  if (e->wait_index < 0) return;
+  waiting[static_cast<size_t>(e->wait_index)] = nullptr;
+  e->wait_index = -1;
+  --waiting_count;
+}
+
+void PhysicsWorld::Impl::AdmitWaiting() {
+  int budget = joins_per_step > 0 ? joins_per_step : std::numeric_limits<int>::max();
+  for (int admitted = 0; waiting_head < waiting.size() && admitted < budget; ++waiting_head) {
+    PhysicsColliderEntry* e = waiting[waiting_head];
+    if (!e) continue;
+    Dequeue(e);
+    Attach(e);  // a laid-out body is rebuilt, asleep, once its last part is in
+    ++admitted;
+    ++joined_in_turn;
+  }
+  if (waiting_head == waiting.size()) {
+    waiting.clear();
+    waiting_head = 0;
+  } else if (waiting_head > 4096 && 2 * waiting_head > waiting.size()) {  // the front is spent
+    waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(waiting_head));
+    waiting_head = 0;
+    for (size_t i = 0; i < waiting.size(); ++i)
+      if (waiting[i]) waiting[i]->wait_index = static_cast<int>(i);
+  }
+}
+
+std::vector<PhysicsColliderEntry*> PhysicsWorld::Impl::WaitingParts(const PhysicsBodyEntry* b) const {
+  std::vector<PhysicsColliderEntry*> parts;
+  if (b->waiting_parts == 0) return parts;
+  std::vector<Collider*> below;
+  b->rigidbody->node()->GetComponentsInChildren<Collider>(below, true);
+  for (Collider* c : below)
+    if (c->entry_ && c->entry_->waits_with == b) parts.push_back(c->entry_);
+  return parts;
+}
+
+void PhysicsWorld::Impl::AttachWaitingParts(PhysicsBodyEntry* b) {
+  for (PhysicsColliderEntry* e : WaitingParts(b)) {
+    Dequeue(e);
+    Attach(e);
+  }
 }
 
 // Dynamic bodies that moved put their nodes where they are; triggers riding on them follow.
@@ -956,10 +1103,15 @@ void PhysicsWorld::SetGravity(Vec3 g) {
   for (auto& b : impl_->bodies) impl_->MarkBodyDirty(b.get());
 }
 
+int PhysicsWorld::joinsPerStep() const { return impl_->joins_per_step; }
+void PhysicsWorld::SetJoinsPerStep(int n) { impl_->joins_per_step = std::max(n, 0); }
+
 PhysicsWorld::Counts PhysicsWorld::counts() const {
   Counts c;
   c.simulatedSteps = impl_->simulated_steps;
   c.joins = impl_->joins;
+  c.waiting = impl_->waiting_count;
+  c.joinedInTurn = impl_->joined_in_turn;
   for (const auto& b : impl_->bodies) c.bodies += b->in_world ? 1 : 0;
   for (const auto& e : impl_->colliders) c.colliders += e->present ? 1 : 0;
   for (const auto& r : impl_->records) {

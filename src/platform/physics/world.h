@@ -36,8 +36,12 @@ struct PhysicsColliderEntry {
   bool moving = false;   // rides on a body or has moved since joining
   bool dirty = false;
   int list_index = -1, dirty_index = -1;
+  int wait_index = -1;                   // place in the queue of colliders waiting to join
+  PhysicsBodyEntry* waits_with = nullptr;  // the laid-out body it joins with, while waiting
+  bool no_body_above = false;  // when it was added; cleared when a body above joins
   Mat4 seen;                  // node world matrix at the last sync
   int64_t changed_step = -1;  // step in which its volume last moved or changed
+  int64_t solid_step = -1;    // step in which a solid volume of it last came, went or moved
   std::vector<uint32_t> records;
   std::vector<btBroadphaseProxy*> partners;  // of its own object in the broadphase's pairs
 };
@@ -64,6 +68,9 @@ struct PhysicsBodyEntry {
   Vec3 scale = Vec3::One();
   bool in_world = false, dirty = false, was_active = true;
   bool laid_out = false;  // joined asleep and has not moved since
+  bool woken = false;     // woken or given a velocity before it first joined: joins awake
+  int waiting_parts = 0;  // its solid colliders still waiting to join; it joins with the last
+  int64_t meant_step = 0;  // the step it would have joined in without waiting
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
   int64_t changed_step = -1;
@@ -152,6 +159,13 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   std::vector<std::unique_ptr<PhysicsBodyEntry>> bodies;
   std::vector<PhysicsColliderEntry*> dirty_colliders;
   std::vector<PhysicsBodyEntry*> dirty_bodies;
+  // Colliders that nothing can meet yet, waiting to join, oldest first; a slot of one that
+  // stopped waiting is null. At most joins_per_step of them join in a step.
+  std::vector<PhysicsColliderEntry*> waiting;
+  size_t waiting_head = 0;
+  int waiting_count = 0;
+  int64_t joined_in_turn = 0;
+  int joins_per_step = PhysicsWorld::kDefaultJoinsPerStep;
   std::vector<std::unique_ptr<PhysicsNodeWatch>> watches;
   std::vector<PhysicsNodeWatch*> moved;  // watches whose node moved since the last sync
   std::vector<PhysicsPairRecord> records;
@@ -170,6 +184,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   std::unordered_map<const Mesh*, Hull> hulls;
 
   int64_t step = 0, simulated_steps = 0, joins = 0;
+  int64_t last_solid_step = -1;  // of any static collider
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
   bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved
@@ -182,6 +197,15 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void SyncBody(PhysicsBodyEntry* b, const Mat4& m);
   void SyncFromNodes();
   void ApplyPending();
+  // Whether the collider may wait for its turn to join (and the laid-out body it joins with).
+  bool MayWait(const PhysicsColliderEntry* e, PhysicsBodyEntry*& with) const;
+  bool LaidOut(const PhysicsBodyEntry* b) const;
+  void Enqueue(PhysicsColliderEntry* e, PhysicsBodyEntry* with);
+  void Dequeue(PhysicsColliderEntry* e);
+  void StopWaitingWith(PhysicsColliderEntry* e);
+  void AdmitWaiting();
+  std::vector<PhysicsColliderEntry*> WaitingParts(const PhysicsBodyEntry* b) const;
+  void AttachWaitingParts(PhysicsBodyEntry* b);
   void Attach(PhysicsColliderEntry* e);
   void Detach(PhysicsColliderEntry* e);
   bool BuildShape(PhysicsColliderEntry* e);
@@ -199,6 +223,10 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   // Wakes the bodies near `obj`; bodies laid out asleep only when `wakes_laid_out` (their
   // static support or something static near them changed, not a body that left or joined).
   void WakeAround(const btCollisionObject* obj, bool wakes_laid_out = true);
+  // A static solid volume came, went or moved: bodies laid out near it must not sleep.
+  void SolidChanged(PhysicsColliderEntry* e);
+  // Whether a static solid volume near the body changed after the step it was meant to join in.
+  bool SupportChangedWhileWaiting(const PhysicsBodyEntry* b);
   btTransform OwnTransform(const PhysicsColliderEntry* e) const;
   btTransform PartTransform(const PhysicsBodyEntry* b, const PhysicsColliderEntry* e) const;
 

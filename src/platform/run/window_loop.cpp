@@ -135,6 +135,9 @@ class WindowRun {
     if (o_.on_close) o_.on_close(window_->Place());
   }
 
+  // Paused as by a lost focus (the browser's page was hidden).
+  void Pause() { SetPaused(true); }
+
   // One turn: the events, then a frame played or the paused scene shown; false once the run
   // is over.
   bool Turn(std::optional<ScreenshotTaker>& shots) {
@@ -192,6 +195,7 @@ class WindowRun {
     if (paused) pointer_.Release();
     first_ = true;  // the time spent paused is no frame's time
     if (o_.on_pause) o_.on_pause(paused);
+    engine_.NotifyApplicationPause(paused);
   }
 
   // The game's screen follows the window's drawable, in a portrait shape; a phone's screen
@@ -301,7 +305,19 @@ class WindowRun {
   Uint64 last_ = 0;
 };
 
+#ifdef __EMSCRIPTEN__
+WindowRun* g_page_run = nullptr;  // the browser's run, as long as the page
+#endif
+
 }  // namespace
+
+#ifdef __EMSCRIPTEN__
+// The page is being hidden (web/shell.html calls this before it stops the loop and saves the
+// store to IndexedDB): the game pauses as on a lost focus and saves what it holds.
+extern "C" EMSCRIPTEN_KEEPALIVE void zl_page_hidden() {
+  if (g_page_run) g_page_run->Pause();
+}
+#endif
 
 int RunWindow(Engine& engine, const WindowRunOptions& o) {
   std::optional<ScreenshotTaker> shots;
@@ -317,6 +333,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
   Renderer* renderer = nullptr;
   try {
     WindowOptions wo;
+    wo.title = o.title;
     wo.width = o.width;
     wo.height = o.height;
     wo.offscreen = o.offscreen;
@@ -339,6 +356,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o) {
   // options live on the heap, as long as the page.
   if (shots) Log::Error("screenshots are not written in the browser; --screenshots is ignored");
   auto* run = new WindowRun(engine, *new WindowRunOptions(o), window, *renderer);
+  g_page_run = run;
   emscripten_set_main_loop_arg(
       [](void* r) {
         std::optional<ScreenshotTaker> none;

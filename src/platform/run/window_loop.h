@@ -60,6 +60,7 @@ class FrameObserver {
 };
 
 struct WindowRunOptions {
+  std::string title;              // the window's title bar
   int width = 540, height = 960;  // the window's size on the desktop
   // The screen the game sees, in pixels (a phone's shape); the window shows it scaled to
   // fit. Unset: the screen is the window's drawable, following its resizes.

@@ -35,7 +35,7 @@ struct WindowPlace {
 };
 
 struct WindowOptions {
-  std::string title = "Zestlow";
+  std::string title;
   int width = 540;  // portrait by default
   int height = 960;
   bool resizable = true;

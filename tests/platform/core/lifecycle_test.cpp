@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/core/engine.h"
 #include "platform/scene/fields.h"
 #include "platform/core/log.h"
@@ -24,6 +26,11 @@ class TestRecorder : public Component {
   void OnLateUpdate() override { ++late_updates; }
   void OnDisable() override { Note("disable"); }
   void OnDestroy() override { Note("destroy"); }
+  void OnApplicationPause(bool paused) override {
+    Note(paused ? "pause" : "play");
+    if (paused && victim) DestroyImmediate(std::exchange(victim, nullptr)->node());
+  }
+  TestRecorder* victim = nullptr;  // destroyed by this one's pause handler
   int steps = 0, updates = 0, late_updates = 0;
 };
 ZL_REGISTER(TestRecorder) { t.Field("label", &TestRecorder::label); }
@@ -260,4 +267,40 @@ TEST(EngineLifetime, AnEngineEndsCleanlyWhileANewerOneRuns) {
   g_events = nullptr;
   EXPECT_EQ(events.back(), "old:destroy");
   EXPECT_EQ(zl::Engine::CurrentOrNull(), nullptr);
+}
+
+TEST_F(LifecycleTest, APauseReachesEveryEnabledComponentOfAnActiveNodeOnce) {
+  Node* a = Node::Create("A");
+  auto* ra = a->AddComponent<TestRecorder>();
+  ra->label = "a";
+  Node* hidden = Node::Create("H");
+  hidden->AddComponent<TestRecorder>()->label = "hidden";
+  hidden->SetActive(false);
+  Node* child = Node::Create("C", a);
+  auto* rc = child->AddComponent<TestRecorder>();
+  rc->label = "child";
+  auto* off = Node::Create("D", a)->AddComponent<TestRecorder>();
+  off->label = "off";
+  off->SetEnabled(false);
+  engine.Frame(0.02f);
+  events.clear();
+  engine.NotifyApplicationPause(true);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:pause", "child:pause"}));
+  events.clear();
+  engine.NotifyApplicationPause(false);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:play", "child:play"}));
+}
+
+TEST_F(LifecycleTest, APauseHandlerMayDestroyAnotherComponentOnTheWay) {
+  Node* a = Node::Create("A");
+  auto* first = a->AddComponent<TestRecorder>();
+  first->label = "first";
+  auto* second = Node::Create("B")->AddComponent<TestRecorder>();
+  second->label = "second";
+  first->victim = second;
+  engine.Frame(0.02f);
+  events.clear();
+  engine.NotifyApplicationPause(true);
+  // Gone before its turn: not told.
+  EXPECT_EQ(events, (std::vector<std::string>{"first:pause", "second:disable", "second:destroy"}));
 }

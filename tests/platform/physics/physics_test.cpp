@@ -524,6 +524,151 @@ TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
   EXPECT_FALSE(body->IsSleeping());
 }
 
+// ---- Joining in turn ----
+
+// With a budget of two a step, two older tufts take the first step's turn: a collider that
+// may wait joins a step later, any other at once.
+TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce) {
+  struct Case {
+    const char* name;
+    bool trigger, body, laid_out, kinematic, woken;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"static trigger", true, false, false, false, false, true},
+      {"body laid out at rest", false, true, true, false, false, true},
+      {"solid static", false, false, false, false, false, false},
+      {"awake body", false, true, false, false, false, false},
+      {"laid-out kinematic body", false, true, true, true, false, false},
+      {"trigger riding on a laid-out body", true, true, true, false, false, false},
+      {"laid-out body woken before it joined", false, true, true, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine fresh;  // a world of its own for each case
+    PhysicsWorld& physics = PhysicsWorld::Current();
+    physics.SetJoinsPerStep(2);
+    Floor();
+    Box("OlderTuft1", {5, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
+    Box("OlderTuft2", {6, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
+    Node* n = Box(c.name, {0, 0.5f, 0}, Vec3::One(), c.trigger);
+    if (c.body) {
+      Rigidbody* rb = Body(n);
+      rb->SetStartAsleep(c.laid_out);
+      rb->SetKinematic(c.kinematic);
+      if (c.woken) rb->SetVelocity({1, 0, 0});
+    }
+    Collider* subject = n->GetComponent<BoxCollider>();
+    fresh.Frame(fresh.fixedDeltaTime());
+    EXPECT_EQ(subject->IsInWorld(), !c.waits);
+    EXPECT_EQ(physics.counts().waiting, c.waits ? 1 : 0);
+    fresh.Frame(fresh.fixedDeltaTime());
+    EXPECT_TRUE(subject->IsInWorld());
+    EXPECT_EQ(physics.counts().waiting, 0);
+    EXPECT_EQ(physics.counts().joinedInTurn, c.waits ? 3 : 2);
+  }
+}
+
+TEST_F(PhysicsTest, ABodyOrTuftThatWaitedBehavesAsOneThatJoinedAtOnce) {
+  PhysicsWorld& physics = PhysicsWorld::Current();
+  physics.SetJoinsPerStep(1);
+  Node* floor = Floor();
+  Node* blade = MovableTrigger("Blade", {-3, 0.2f, 0}, {1, 0.4f, 1});
+  Probe(blade);
+  for (int i = 0; i < 3; ++i) Box("Older" + std::to_string(i), {8, 0.1f, 8.0f - i}, {0.2f, 0.2f, 0.2f}, true);
+  Node* crate = Box("Crate", {3, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  body->SetStartAsleep(true);
+  Node* tuft = Box("Tuft", {-3, 0.1f, 0}, {0.2f, 0.2f, 0.2f}, true);  // under the standing blade
+  Steps(3);  // the older tufts' turns
+  EXPECT_FALSE(crate->GetComponent<BoxCollider>()->IsInWorld());
+  EXPECT_TRUE(body->IsSleeping());  // it will join asleep
+  EXPECT_TRUE(log.empty());
+  Steps(1);
+  EXPECT_TRUE(crate->GetComponent<BoxCollider>()->IsInWorld());
+  EXPECT_TRUE(body->IsSleeping());
+  EXPECT_TRUE(log.empty());
+  Steps(1);  // the tuft's turn: the blade over it hears it
+  EXPECT_EQ(log, (std::vector<std::string>{"Blade>enter:Tuft"}));
+  EXPECT_TRUE(tuft->GetComponent<BoxCollider>()->IsInWorld());
+  floor->GetComponent<BoxCollider>()->SetEnabled(false);
+  Steps(30);
+  EXPECT_LT(crate->position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, AWaitingColliderChangedBeforeItsTurnJoinsAsItIsThen) {
+  struct Case {
+    const char* name;
+    std::function<void(Node* tuft, Node* crate)> act;
+    int waiting;  // after the step that follows the change: two older tufts, and the tuft or crate that still waits
+    Vec3 blade_at;               // a standing trigger here reports what joins under it
+    std::vector<std::string> heard;
+  };
+  const Vec3 tuft_at{0, 0.1f, 0}, crate_at{3, 0.5f, 0};
+  const Case cases[] = {
+      {"tuft destroyed", [](Node* t, Node*) { DestroyImmediate(t); }, 3, tuft_at, {}},
+      {"crate destroyed", [](Node*, Node* c) { DestroyImmediate(c); }, 3, crate_at, {}},
+      {"tuft moved", [](Node* t, Node*) { t->SetPosition({-3, 0.1f, 0}); }, 4, {-3, 0.1f, 0}, {"Blade>enter:Tuft"}},
+      {"crate moved", [](Node*, Node* c) { c->SetPosition({-3, 0.5f, 0}); }, 4, {-3, 0.5f, 0}, {"Blade>enter:Crate"}},
+      {"tuft made solid", [](Node* t, Node*) { t->GetComponent<BoxCollider>()->SetTrigger(false); }, 3, tuft_at, {"Blade>enter:Tuft"}},
+      {"crate made kinematic", [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetKinematic(true); }, 3, crate_at, {"Blade>enter:Crate"}},
+      {"crate no longer laid out", [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetStartAsleep(false); }, 3, crate_at, {"Blade>enter:Crate"}},
+      {"crate's body removed", [](Node*, Node* c) { DestroyImmediate(c->GetComponent<Rigidbody>()); }, 3, crate_at, {"Blade>enter:Crate"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    Engine fresh;
+    PhysicsWorld& physics = PhysicsWorld::Current();
+    physics.SetJoinsPerStep(1);
+    Floor();
+    for (int i = 0; i < 4; ++i) Box("Older" + std::to_string(i), {8, 0.1f, 8.0f - i}, {0.2f, 0.2f, 0.2f}, true);
+    Node* tuft = Box("Tuft", tuft_at, {0.2f, 0.2f, 0.2f}, true);
+    Node* crate = Box("Crate", crate_at);
+    Body(crate)->SetStartAsleep(true);
+    Probe(MovableTrigger("Blade", c.blade_at, {0.6f, 0.1f, 0.6f}));  // thin: clear of the floor
+    fresh.Frame(fresh.fixedDeltaTime());
+    ASSERT_EQ(physics.counts().waiting, 5);  // three older tufts, the tuft, the crate
+    c.act(tuft, crate);
+    fresh.Frame(fresh.fixedDeltaTime());
+    EXPECT_EQ(physics.counts().waiting, c.waiting);
+    for (int i = 0; i < 6; ++i) fresh.Frame(fresh.fixedDeltaTime());
+    EXPECT_EQ(physics.counts().waiting, 0);
+    EXPECT_EQ(log, c.heard);
+  }
+}
+
+TEST_F(PhysicsTest, ABodyThatWaitedWhileItsFloorOpenedFallsWhenItJoins) {
+  PhysicsWorld& physics = PhysicsWorld::Current();
+  physics.SetJoinsPerStep(1);
+  Node* floor = Floor();
+  Box("OlderTuft", {8, 0.1f, 8}, {0.2f, 0.2f, 0.2f}, true);
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Body(crate)->SetStartAsleep(true);
+  Steps(1);  // the older tuft's turn
+  ASSERT_FALSE(crate->GetComponent<BoxCollider>()->IsInWorld());
+  floor->GetComponent<BoxCollider>()->SetTrigger(true);  // opens before the crate's turn
+  Steps(30);
+  EXPECT_LT(crate->position().y, -0.5f);
+}
+
+TEST_F(PhysicsTest, AtOnceEverythingJoinsInTheNextStep) {
+  PhysicsWorld& physics = PhysicsWorld::Current();
+  physics.SetJoinsPerStep(0);
+  Floor();
+  std::vector<Collider*> all;
+  for (int i = 0; i < 50; ++i) {
+    all.push_back(Box("Tuft" + std::to_string(i), {0.3f * static_cast<float>(i), 0.1f, 2}, {0.2f, 0.2f, 0.2f}, true)->GetComponent<BoxCollider>());
+    Node* crate = Box("Crate" + std::to_string(i), {0.3f * static_cast<float>(i), 0.1f, -2}, {0.2f, 0.2f, 0.2f});
+    Body(crate)->SetStartAsleep(true);
+    all.push_back(crate->GetComponent<BoxCollider>());
+  }
+  Steps(1);
+  EXPECT_EQ(physics.counts().waiting, 0);
+  EXPECT_EQ(physics.counts().joinedInTurn, 0);
+  EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](Collider* c) { return c->IsInWorld(); }));
+}
+
 TEST_F(PhysicsTest, DisabledCollidersNeitherCollideNorReport) {
   Node* floor = Floor();
   Node* trigger = Box("Trigger", {0, 5, 0}, {4, 4, 4}, true);

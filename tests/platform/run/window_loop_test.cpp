@@ -27,7 +27,9 @@ TEST(WindowOptionsTest, ParsesScreenSizesAndSafeAreas) {
   for (const auto& c : sizes) {
     int w = 0, h = 0;
     EXPECT_EQ(ParseScreenSize(c.text, w, h), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::make_pair(w, h), std::make_pair(c.w, c.h)) << c.text;
+    }
   }
   struct AreaCase {
     const char* text;
@@ -38,7 +40,9 @@ TEST(WindowOptionsTest, ParsesScreenSizesAndSafeAreas) {
   for (const auto& c : areas) {
     Rect r;
     EXPECT_EQ(ParseSafeArea(c.text, r), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(r, c.r) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(r, c.r) << c.text;
+    }
   }
 }
 
