@@ -15,7 +15,8 @@
 //                        exited (--seconds 0): start_ms (median); peak_mb its peak memory;
 //                        first_swap_ms (median) from main until the first frame was swapped,
 //                        the first row's at_ms of --profile (without exec and linking).
-//   BM_TenSeconds        ten seconds of windowed play with the built-in player: peak_mb.
+//   BM_TenSeconds/W      ten seconds of windowed play with the built-in player on a W x
+//                        (16/9 W) screen: peak_mb.
 //
 // bench/compare_window.sh runs this program built from an earlier commit and from the
 // working tree one after the other and prints the figures side by side.
@@ -24,6 +25,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,7 +54,9 @@ using namespace zl;
 
 namespace {
 
-const std::filesystem::path kDataDir = std::filesystem::temp_directory_path() / "zl_window_bench";
+// One per benchmark process: a program holds its data folder's lock while it runs.
+const std::filesystem::path kDataDir =
+    std::filesystem::temp_directory_path() / ("zl_window_bench." + std::to_string(getpid()));
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -127,20 +131,25 @@ void BM_ColdStart(benchmark::State& state) {
   state.counters["start_ms"] = Median(ms);
   state.counters["first_swap_ms"] = Median(first_swap);
   state.counters["peak_mb"] = peak;
+  std::filesystem::remove_all(kDataDir);
 }
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TenSeconds(benchmark::State& state) {
   if (!HasDisplay(state)) return;
+  const int width = static_cast<int>(state.range(0));
+  const std::string screen = std::to_string(width) + "x" + std::to_string(width * 16 / 9);
   double peak = 0;
   for (auto _ : state) {
     double mb = 0;
-    if (RunProgram({"--seconds", "10", "--autoplay"}, mb) < 0) return state.SkipWithError("zestlow --seconds 10 failed");
+    if (RunProgram({"--seconds", "10", "--autoplay", "--screen", screen}, mb) < 0)
+      return state.SkipWithError("zestlow --seconds 10 failed");
     peak = std::max(peak, mb);
   }
   state.counters["peak_mb"] = peak;
+  std::filesystem::remove_all(kDataDir);
 }
-BENCHMARK(BM_TenSeconds)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TenSeconds)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_WindowFrame(benchmark::State& state) {
   if (!HasDisplay(state)) return;

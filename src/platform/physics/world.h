@@ -138,8 +138,16 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   void* removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) override;
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
 
-  // Bullet, in construction order.
-  btDefaultCollisionConfiguration config;
+  // Bullet, in construction order. Its pools of contact manifolds and collision algorithms
+  // hold 4096 each by default (4.4 MB); a stage of ours uses under 500, and past a pool
+  // Bullet takes more from the heap.
+  static btDefaultCollisionConstructionInfo Pools() {
+    btDefaultCollisionConstructionInfo pools;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return pools;
+  }
+  btDefaultCollisionConfiguration config{Pools()};
   PhysicsDispatcher dispatcher{&config};
   PhysicsPairCache pairs;
   btDbvtBroadphase broadphase{&pairs};

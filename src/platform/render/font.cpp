@@ -97,7 +97,6 @@ std::shared_ptr<Font> Font::Load(const std::filesystem::path& file, std::string*
   f->ascent_ = ascent * f->impl_->scale;
   f->descent_ = descent * f->impl_->scale;
   f->line_gap_ = gap * f->impl_->scale;
-  f->atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
   return f;
 }
 
@@ -115,6 +114,16 @@ std::shared_ptr<Font> Font::Default() {
     if (!font) Log::Error("text cannot be drawn: " + error);
   }
   return font;
+}
+
+// Rows are added 64 at a time, each growth to its exact size: a game's texts fill a few
+// hundred rows of the atlas, and a vector left to grow by itself would keep twice that.
+void Font::GrowAtlas(int rows) {
+  if (rows <= atlasRows()) return;
+  rows = std::min(kAtlasSize, (rows + 63) / 64 * 64);
+  std::vector<uint8_t> grown(static_cast<size_t>(rows) * kAtlasSize, 0);
+  std::copy(atlas_.begin(), atlas_.end(), grown.begin());
+  atlas_.swap(grown);
 }
 
 float Font::Kerning(char32_t a, char32_t b) const {
@@ -143,6 +152,7 @@ const GlyphInfo& Font::Glyph(char32_t c) {
       if (!full_reported_) Log::Error("the glyph atlas is full; further new characters are not drawn");
       full_reported_ = true;
     } else {
+      GrowAtlas(shelf_y_ + h);
       for (int row = 0; row < h; ++row)
         std::memcpy(&atlas_[static_cast<size_t>(shelf_y_ + row) * kAtlasSize + shelf_x_], sdf + row * w,
                     static_cast<size_t>(w));

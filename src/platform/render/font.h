@@ -45,8 +45,10 @@ class Font {
   float descent() const { return descent_; }    // negative: below the baseline
   float lineGap() const { return line_gap_; }
 
-  // The atlas: one byte a pixel (distance field, 128 on the outline), kAtlasSize square.
+  // The atlas: one byte a pixel (distance field, 128 on the outline), kAtlasSize wide; it
+  // holds the rows its glyphs reach so far (at most kAtlasSize), the rest would be blank.
   const std::vector<uint8_t>& atlas() const { return atlas_; }
+  int atlasRows() const { return static_cast<int>(atlas_.size() / kAtlasSize); }
   // Rows [dirtyBegin, dirtyEnd) changed since the last ClearDirty.
   int dirtyBegin() const { return dirty_begin_; }
   int dirtyEnd() const { return dirty_end_; }
@@ -54,6 +56,7 @@ class Font {
 
  private:
   Font() = default;
+  void GrowAtlas(int rows);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unordered_map<char32_t, GlyphInfo> glyphs_;

@@ -210,8 +210,12 @@ struct Renderer::Impl {
   std::vector<float> staging;
   std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
   std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
-  // The frame: drawn into draw_fbo (multisampled when antialiased), resolved into fbo.
+  // The frame: drawn into DrawFbo() (multisampled when antialiased), resolved into
+  // FrameFbo(). That is the window's own back buffer when the frame has its size and is
+  // not antialiased: an offscreen copy would only cost a colour and a depth buffer more.
   int width = 0, height = 0;
+  bool in_window = false;
+  bool fresh = false;  // the window's back buffer holds the last frame (not swapped yet)
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
   GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -226,7 +230,9 @@ struct Renderer::Impl {
   std::vector<Camera*> cameras;
   Light* light = nullptr;
 
-  GLuint DrawFbo() const { return samples > 0 ? msaa_fbo : fbo; }
+  GLuint FrameFbo() const { return in_window ? 0 : fbo; }
+  GLuint DrawFbo() const { return samples > 0 ? msaa_fbo : FrameFbo(); }
+  bool FitsWindow(int w, int h) const;
   void EnsureFrame(int w, int h);
   void FreeFrame();
   GpuMesh* Upload(const MeshPtr& mesh);
@@ -258,8 +264,10 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
 
   glGenTextures(1, &r.shadow_tex);
   glBindTexture(GL_TEXTURE_2D, r.shadow_tex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
-               GL_UNSIGNED_INT, nullptr);
+  // 16 bits of depth over the light's box (a few hundred metres at most) leave steps of
+  // millimetres, well inside the bias the shadow pass draws with; half the memory of 24 bits.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -305,11 +313,21 @@ void Renderer::Impl::FreeFrame() {
   width = height = 0;
 }
 
+bool Renderer::Impl::FitsWindow(int w, int h) const {
+  if (!window || samples > 0) return false;
+  int dw = 0, dh = 0;
+  window->DrawableSize(dw, dh);
+  return dw == w && dh == h;
+}
+
 void Renderer::Impl::EnsureFrame(int w, int h) {
-  if (w == width && h == height && fbo) return;
+  const bool to_window = FitsWindow(w, h);
+  if (w == width && h == height && to_window == in_window && (in_window || fbo)) return;
   FreeFrame();
   width = w;
   height = h;
+  in_window = to_window;
+  if (in_window) return;
   auto make = [&](GLuint& f, GLuint& color, GLuint& depth_buffer, int s) {
     glGenFramebuffers(1, &f);
     glBindFramebuffer(GL_FRAMEBUFFER, f);
@@ -468,6 +486,7 @@ void Renderer::Render() {
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  r.fresh = true;
 
   // Meshes that are gone, or unused for a while, give their buffers back.
   if (r.frame % 120 == 0) {
@@ -686,10 +705,12 @@ void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, c
 
 Bitmap Renderer::ReadPixels() {
   Impl& r = *impl_;
+  // A swapped back buffer holds nothing defined: the scene, unchanged since, is drawn again.
+  if (r.in_window && !r.fresh) Render();
   Bitmap img(r.width, r.height);
   if (img.empty()) return img;
   std::vector<uint8_t> rows(img.rgba.size());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.fbo);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, r.FrameFbo());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -701,6 +722,12 @@ Bitmap Renderer::ReadPixels() {
 
 void Renderer::PresentToWindow() {
   Impl& r = *impl_;
+  if (r.in_window) {
+    if (!r.fresh) Render();  // nothing played since the last swap: the same frame again
+    r.presented = Rect(0, 0, static_cast<float>(r.width), static_cast<float>(r.height));
+    r.fresh = false;  // the caller swaps
+    return;
+  }
   if (!r.window || !r.fbo) return;
   int dw = 0, dh = 0;
   r.window->DrawableSize(dw, dh);

@@ -2,10 +2,11 @@
 // The renderer: every enabled camera draws the lit meshes of the scene into the frame,
 // then the UI is drawn on top. Runs as an engine system at the end of each frame.
 //
-// The frame is an offscreen framebuffer of the screen's pixel size (Engine::screenWidth x
-// screenHeight; a very large screen is drawn with fewer pixels, see FrameSize): a window
-// shows it with PresentToWindow, scaled to fit, and a headless run reads it back for
-// screenshots with ReadPixels. Meshes are drawn in batches of one mesh each, with the
+// The frame has the screen's pixel size (Engine::screenWidth x screenHeight; a very large
+// screen is drawn with fewer pixels, see FrameSize). When the window's drawable has that size
+// (and no antialiasing is asked for) the frame is drawn straight into the window's back
+// buffer; otherwise into an offscreen framebuffer that PresentToWindow shows scaled to fit.
+// ReadPixels reads the frame back either way (screenshots, headless runs). Meshes are drawn in batches of one mesh each, with the
 // nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a
 // few draw calls); a generated mesh is uploaded again whenever its version changes. Opaque
 // meshes and their shadows show only their front faces: a mesh winds each triangle

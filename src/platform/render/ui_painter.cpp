@@ -215,7 +215,13 @@ void UiPainter::Triangles(const std::vector<Vertex>& vs, const std::string& spri
 
 void UiPainter::Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>& place, float alpha) {
   if (!font_ || layout.glyphs.empty()) return;
-  if (!atlas_) atlas_ = MakeTexture(Font::kAtlasSize, Font::kAtlasSize, GL_RED, font_->atlas().data(), false), font_->ClearDirty();
+  if (!atlas_) {
+    // Its rows are filled from the font's atlas as glyphs come; rows never filled stay
+    // untouched (a driver need not keep pages that were never written).
+    atlas_ = MakeTexture(Font::kAtlasSize, Font::kAtlasSize, GL_RED, nullptr, false);
+    UploadAtlasRows(0, font_->atlasRows());
+    font_->ClearDirty();
+  }
   for (const PlacedGlyph& g : layout.glyphs) {
     const Rect& q = g.quad;
     // Slanted for italics: the top leans right by a fifth of the height.
@@ -233,13 +239,17 @@ void UiPainter::Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>
   }
 }
 
-void UiPainter::SyncAtlas() {
-  if (!font_ || !atlas_ || font_->dirtyEnd() <= font_->dirtyBegin()) return;
-  int y0 = font_->dirtyBegin(), rows = font_->dirtyEnd() - y0;
+void UiPainter::UploadAtlasRows(int begin, int end) {
+  if (end <= begin) return;
   glBindTexture(GL_TEXTURE_2D, atlas_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, Font::kAtlasSize, rows, GL_RED, GL_UNSIGNED_BYTE,
-                  font_->atlas().data() + static_cast<size_t>(y0) * Font::kAtlasSize);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, begin, Font::kAtlasSize, end - begin, GL_RED, GL_UNSIGNED_BYTE,
+                  font_->atlas().data() + static_cast<size_t>(begin) * Font::kAtlasSize);
+}
+
+void UiPainter::SyncAtlas() {
+  if (!font_ || !atlas_ || font_->dirtyEnd() <= font_->dirtyBegin()) return;
+  UploadAtlasRows(font_->dirtyBegin(), font_->dirtyEnd());
   font_->ClearDirty();
 }
 

@@ -55,6 +55,7 @@ class UiPainter {
   void Push(const GpuVertex& v, GLuint texture);
   GLuint SpriteTexture(const std::string& name);
   void SyncAtlas();
+  void UploadAtlasRows(int begin, int end);  // rows [begin, end) of the font's atlas
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0, white_ = 0;
   size_t capacity_ = 0;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/log.h"
+#include "platform/scene/assets.h"
 
 using namespace zl;
 
@@ -61,6 +65,37 @@ TEST(FontTest, HasLatinAndJapaneseGlyphsInTheAtlas) {
   int inside = 0;
   for (int y = y0; y < y1; ++y) inside += font->atlas()[static_cast<size_t>(y) * Font::kAtlasSize + x] > 128;
   EXPECT_GT(inside, 0);
+}
+
+// The atlas keeps the rows its glyphs reach, not all of them; growing keeps what was there.
+TEST(FontTest, AtlasHoldsTheRowsItsGlyphsReach) {
+  auto font = Font::Load(Assets::Resolve("fonts/ipagp.ttf"));
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(font->atlasRows(), 0);
+  auto reached = [&](const GlyphInfo& g) { return static_cast<int>(std::ceil(g.v1 * Font::kAtlasSize)); };
+  const GlyphInfo first = font->Glyph(U'A');
+  EXPECT_GE(font->atlasRows(), reached(first));
+  EXPECT_LE(font->atlasRows(), 64);
+  // The first glyph's image, to find again after the atlas grew.
+  auto image = [&](const GlyphInfo& g) {
+    std::vector<uint8_t> px;
+    for (int y = static_cast<int>(g.v0 * Font::kAtlasSize); y < reached(g); ++y)
+      for (int x = static_cast<int>(g.u0 * Font::kAtlasSize); x < static_cast<int>(std::ceil(g.u1 * Font::kAtlasSize)); ++x)
+        px.push_back(font->atlas()[static_cast<size_t>(y) * Font::kAtlasSize + x]);
+    return px;
+  };
+  const std::vector<uint8_t> before = image(first);
+  ASSERT_FALSE(before.empty());
+  // Enough Japanese characters to need several hundred rows.
+  int deepest = 0;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 150; ++c) deepest = std::max(deepest, reached(font->Glyph(c)));
+  EXPECT_GT(deepest, 128);
+  EXPECT_GE(font->atlasRows(), deepest);
+  EXPECT_LT(font->atlasRows(), deepest + 64);
+  EXPECT_LT(font->atlasRows(), Font::kAtlasSize);
+  EXPECT_EQ(image(first), before);
+  EXPECT_EQ(font->dirtyBegin(), 0);  // nothing uploaded yet: every row waits
+  EXPECT_LE(font->dirtyEnd(), font->atlasRows());
 }
 
 TEST(FontTest, MissingFileIsReportedNotACrash) {

@@ -67,6 +67,34 @@ TEST_F(RenderTest, CameraClearsToItsBackgroundAndSeesAlongItsForward) {
   ExpectNear(right, Color::Green(), 0.01f, "right of centre");
 }
 
+// A frame of the window's size is drawn into the window itself, a frame of another size
+// offscreen and shown scaled; either way it reads back the same, also once it was swapped.
+TEST_F(RenderTest, FrameReadsBackWhetherDrawnInTheWindowOrOffscreen) {
+  AddCamera({0, 0, 0}, {0, 0, 0});
+  AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);
+  struct Case {
+    int w, h;
+    Rect presented;  // in the 64 x 64 window
+    const char* what;
+  } cases[] = {
+      {64, 64, {0, 0, 64, 64}, "the window's size"},
+      {80, 120, {10, 0, 43, 64}, "taller than the window"},
+      {64, 64, {0, 0, 64, 64}, "the window's size again"},
+  };
+  for (const auto& c : cases) {
+    engine.SetScreen(c.w, c.h);
+    Bitmap drawn = Draw();
+    ASSERT_EQ(drawn.width, c.w) << c.what;
+    ASSERT_EQ(drawn.height, c.h) << c.what;
+    ExpectNear(drawn.At(c.w / 2, c.h / 2), Color::Red(), 0.01f, c.what);
+    ExpectNear(drawn.At(1, 1), Color{0.2f, 0.4f, 0.8f}, 0.01f, c.what);
+    renderer->PresentToWindow();
+    EXPECT_EQ(renderer->presentedRect(), c.presented) << c.what;
+    testing_support::SharedGlWindow()->Swap();
+    EXPECT_EQ(renderer->ReadPixels().rgba, drawn.rgba) << c.what;
+  }
+}
+
 TEST_F(RenderTest, LightingShadesFacesAndUnlitKeepsItsColour) {
   AddCamera({0, 4, -4}, {45, 0, 0});
   AddMesh("box", {-1.2f, 0, 0}, {2, 2, 2}, Color::White());
