@@ -159,8 +159,10 @@ class WindowRun {
         quit_ = true;
         return;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
-            e.window.event == SDL_WINDOWEVENT_HIDDEN)
+        // The player left. A game the built-in player or a replay drives plays on: nobody
+        // would be there to take it out of the pause.
+        if (o_.use_mouse && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                             e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN))
           SetPaused(true);
         return;
       case SDL_KEYDOWN:

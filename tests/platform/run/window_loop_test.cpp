@@ -1,6 +1,8 @@
 #include "platform/run/window_loop.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 #include <stb/stb_image.h>
 
 #include <fstream>
@@ -503,6 +505,34 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     EXPECT_LT(paused_red, 0.5f) << c.name;
     EXPECT_EQ(Root(engine, PauseOverlay::kNodeName), nullptr) << c.name;  // gone with the run
   }
+}
+
+// The built-in player or a replay drives the game (no mouse): leaving the window pauses
+// nothing, while P still does.
+TEST(WindowPauseTest, AGameNobodyDrivesPlaysOnWhenTheWindowIsLeft) {
+  Engine engine;
+  BuildBoxScene();
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.use_mouse = false;
+  o.screen = std::make_pair(60, 90);
+  o.seconds = 30;
+  std::vector<bool> pauses;
+  o.on_pause = [&](bool paused) { pauses.push_back(paused); };
+  int64_t frames_at_leaving = -1;
+  bool pressed_p = false;
+  o.after_present = [&](bool paused) {
+    if (engine.frameCount() == 3 && frames_at_leaving < 0) {
+      frames_at_leaving = engine.frameCount();
+      for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN})
+        Push(WindowEvent(what));
+    }
+    if (engine.frameCount() == 10 && !std::exchange(pressed_p, true)) Push(KeyDown(SDLK_p));
+    if (paused) Quit();
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  EXPECT_EQ(pauses, (std::vector<bool>{true}));  // the P only
+  EXPECT_GE(engine.frameCount(), 10);
 }
 
 // Resized into any shape, the game's screen stays portrait with bars around it, and the
