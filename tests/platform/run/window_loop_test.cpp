@@ -1,11 +1,10 @@
 #include "platform/run/window_loop.h"
 
 #include <gtest/gtest.h>
-
-#include <utility>
 #include <stb/stb_image.h>
 
 #include <fstream>
+#include <utility>
 
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
