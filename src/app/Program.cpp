@@ -33,6 +33,7 @@
 #include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
+#include "platform/render/font.h"
 #include "platform/run/stop_signal.h"
 #include "platform/run/window_loop.h"
 
@@ -458,6 +459,13 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   // headless it is built here.
   auto build = [&scene] { return zl::BuildSceneFile(scene); };
   std::future<zl::BuiltScene> built;
+  // Making the glyphs of the first texts would cost the first frame some 15 ms: the printable
+  // ASCII ones are made aside too (nothing else touches the font before the window loop runs).
+  std::future<void> glyphs;
+  auto make_glyphs = [] {
+    if (auto font = zl::Font::Default())
+      for (char32_t c = U' '; c <= U'~'; ++c) font->Glyph(c);
+  };
   zl::WindowRunOptions w;
   std::shared_ptr<zl::GlWindow> window;
   if (!o.headless) {
@@ -471,7 +479,10 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
     w.place = LoadWindowPlace(store);
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
     try {
-      window = zl::OpenRunWindow(w, [&] { built = std::async(kBuildAside, build); });
+      window = zl::OpenRunWindow(w, [&] {
+        built = std::async(kBuildAside, build);
+        if (kBuildAside == std::launch::async) glyphs = std::async(std::launch::async, make_glyphs);
+      });
     } catch (const std::exception& e) {
       zl::Log::Error(e.what());
       return 3;
@@ -529,6 +540,7 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
       for (const auto& r : engine.roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
     };
+    if (glyphs.valid()) glyphs.get();
     int code = zl::RunWindow(engine, w, std::move(window));
     if (code != 0) return code;
   } else {
