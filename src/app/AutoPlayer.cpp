@@ -29,7 +29,8 @@ float Footprint(const zl::Node* n) {
 }  // namespace
 
 StageController* AutoPlayer::Controller(const char* root) const {
-  App* app = FindApp();
+  if (!app_) app_ = FindApp();
+  App* app = app_.get();
   zl::Node* n = app ? app->node()->Find(std::string(root) + "/GameView/Stages") : nullptr;
   return n ? n->GetComponent<StageController>() : nullptr;
 }

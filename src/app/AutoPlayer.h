@@ -21,6 +21,7 @@ class AutoPlayer : public zl::PointerSource {
   bool ChooseGrass(StageController& sweep, zl::Vec3& target) const;
   zl::PointerState Steer(double t, zl::Vec3 from, zl::Vec3 to);
 
+  mutable zl::Ref<App> app_;  // looked up once: a lookup walks the whole tree
   std::string last_mode_;
   bool shopped_ = false;  // this Hole part's shopping is over
   double press_until_ = 0;
