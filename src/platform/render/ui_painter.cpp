@@ -33,7 +33,8 @@ const char* kUiFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 flat in vec2 v_mode;
-uniform sampler2D u_texture;
+uniform sampler2D u_texture;  // the sprite (white under flat colour)
+uniform sampler2D u_glyphs;   // the font's atlas
 out vec4 frag_color;
 void main() {
   if (v_mode.x < 0.5) {
@@ -43,7 +44,7 @@ void main() {
   } else {
     // Distance-field glyph: the outline sits at v_mode.y; the edge is one screen pixel soft
     // at any size.
-    float d = texture(u_texture, v_uv).r;
+    float d = texture(u_glyphs, v_uv).r;
     float w = max(fwidth(d) * 0.75, 0.002);
     frag_color = vec4(v_color.rgb, v_color.a * smoothstep(v_mode.y - w, v_mode.y + w, d));
   }
@@ -150,8 +151,10 @@ UiPainter::UiPainter() {
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(GpuVertex, mode)));
   glBindVertexArray(0);
-  const uint8_t white[4] = {255, 255, 255, 255};
-  white_ = MakeTexture(1, 1, GL_RGBA, white, false);
+  // Mipmapped like the sprites: a software renderer compiles the shader anew for each kind
+  // of texture it meets, so every sprite, and white, is of one kind.
+  const uint8_t white[2 * 2 * 4] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+  white_ = MakeTexture(2, 2, GL_RGBA, white, true);
   font_ = Font::Default();
 }
 
@@ -165,11 +168,11 @@ UiPainter::~UiPainter() {
     if (t) glDeleteTextures(1, &t);
 }
 
-void UiPainter::Push(const GpuVertex& v, GLuint texture) {
-  // Flat colour goes with whatever texture the run has.
-  if (runs_.empty() || (texture && runs_.back().texture && runs_.back().texture != texture))
-    runs_.push_back(Run{texture, vertices_.size(), 0});
-  if (texture && !runs_.back().texture) runs_.back().texture = texture;
+void UiPainter::Push(const GpuVertex& v, GLuint sprite) {
+  // Flat colour and glyphs go with whatever sprite the run has.
+  if (runs_.empty() || (sprite && runs_.back().sprite && runs_.back().sprite != sprite))
+    runs_.push_back(Run{sprite, vertices_.size(), 0});
+  if (sprite && !runs_.back().sprite) runs_.back().sprite = sprite;
   vertices_.push_back(v);
   ++runs_.back().count;
 }
@@ -215,13 +218,6 @@ void UiPainter::Triangles(const std::vector<Vertex>& vs, const std::string& spri
 
 void UiPainter::Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>& place, float alpha) {
   if (!font_ || layout.glyphs.empty()) return;
-  if (!atlas_) {
-    // Its rows are filled from the font's atlas as glyphs come; rows never filled stay
-    // untouched (a driver need not keep pages that were never written).
-    atlas_ = MakeTexture(Font::kAtlasSize, Font::kAtlasSize, GL_RED, nullptr, false);
-    UploadAtlasRows(0, font_->atlasRows());
-    font_->ClearDirty();
-  }
   for (const PlacedGlyph& g : layout.glyphs) {
     const Rect& q = g.quad;
     // Slanted for italics: the top leans right by a fifth of the height.
@@ -234,7 +230,7 @@ void UiPainter::Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>
     // v0 is the glyph's top row in the atlas.
     for (const GpuVertex& gv : {v(bl, g.u0, g.v1), v(tl, g.u0, g.v0), v(tr, g.u1, g.v0), v(bl, g.u0, g.v1),
                                 v(tr, g.u1, g.v0), v(br, g.u1, g.v1)})
-      Push(gv, atlas_);
+      Push(gv, 0);
     ++quads_;
   }
 }
@@ -248,7 +244,17 @@ void UiPainter::UploadAtlasRows(int begin, int end) {
 }
 
 void UiPainter::SyncAtlas() {
-  if (!font_ || !atlas_ || font_->dirtyEnd() <= font_->dirtyBegin()) return;
+  if (!atlas_) {
+    // Made before the first text, so that the shader always meets the same atlas. Its rows
+    // are filled from the font's atlas as glyphs come; rows never filled stay untouched (a
+    // driver need not keep pages that were never written).
+    int size = font_ ? Font::kAtlasSize : 1;
+    atlas_ = MakeTexture(size, size, GL_RED, nullptr, false);
+    if (!font_) return;
+    UploadAtlasRows(0, font_->atlasRows());
+    font_->ClearDirty();
+  }
+  if (!font_ || font_->dirtyEnd() <= font_->dirtyBegin()) return;
   UploadAtlasRows(font_->dirtyBegin(), font_->dirtyEnd());
   font_->ClearDirty();
 }
@@ -259,6 +265,7 @@ void UiPainter::Flush(const Mat4& view_proj, bool depth_test) {
   glUseProgram(program_);
   glUniformMatrix4fv(glGetUniformLocation(program_, "u_view_proj"), 1, GL_FALSE, view_proj.m);
   glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
+  glUniform1i(glGetUniformLocation(program_, "u_glyphs"), 1);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   size_t bytes = vertices_.size() * sizeof(GpuVertex);
@@ -272,9 +279,11 @@ void UiPainter::Flush(const Mat4& view_proj, bool depth_test) {
   else
     glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, atlas_);
   glActiveTexture(GL_TEXTURE0);
   for (const Run& r : runs_) {
-    glBindTexture(GL_TEXTURE_2D, r.texture ? r.texture : white_);
+    glBindTexture(GL_TEXTURE_2D, r.sprite ? r.sprite : white_);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(r.begin), static_cast<GLsizei>(r.count));
   }
   glBindVertexArray(0);

@@ -1,7 +1,8 @@
 #pragma once
 // The renderer's painter for flat things: coloured triangles, sprite images and text glyphs,
-// collected in one vertex list and drawn with one shader. Used for the UI, in screen pixels
-// (overlay canvases) or in the world (world-space canvases).
+// collected in one vertex list and drawn with one shader (sprites on texture unit 0, the font's
+// atlas on unit 1). Used for the UI, in screen pixels (overlay canvases) or in the world
+// (world-space canvases).
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,13 +49,13 @@ class UiPainter {
   struct GpuVertex {
     float x, y, z, u, v, r, g, b, a, mode, edge;
   };
-  struct Run {  // consecutive vertices drawn with one texture
-    GLuint texture;
+  struct Run {  // consecutive vertices drawn with one sprite
+    GLuint sprite;
     size_t begin, count;
   };
-  void Push(const GpuVertex& v, GLuint texture);
+  void Push(const GpuVertex& v, GLuint sprite);  // 0: a vertex that needs no sprite
   GLuint SpriteTexture(const std::string& name);
-  void SyncAtlas();
+  void SyncAtlas();  // makes the atlas texture the first time
   void UploadAtlasRows(int begin, int end);  // rows [begin, end) of the font's atlas
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0, white_ = 0;
