@@ -20,6 +20,9 @@
 
 #include "platform/run/web_page.h"
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace zl {
 
@@ -371,6 +374,12 @@ int RunWindow(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindo
         PageFrameShown();
       },
       run, 0, 1);
+#endif
+#ifdef __GLIBC__
+  // What loading the scene and opening the window freed (the scene file's parse, the worker
+  // threads' scratch) goes back to the system before the first frames, when the GL driver
+  // takes the most.
+  malloc_trim(0);
 #endif
   WindowRun(engine, o, window, *renderer).Loop(shots);
   return 0;
