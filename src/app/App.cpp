@@ -35,14 +35,16 @@ void App::StartGame() {
   auto* hole = ComponentAt<GameHole>(node(), "GameHole");
   auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep");
   if (!hole || !sweep) return;
+  auto* hole_stage = ComponentAt<StageController>(hole_node, "GameView/Stages");
+  auto* sweep_stage = ComponentAt<StageController>(sweep_node, "GameView/Stages");
+  for (StageController* c : {hole_stage, sweep_stage})
+    if (c) c->AbandonPartChange();
   hole->SetMode("Hole");
   sweep->SetMode("Hole");
   hole->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
   sweep->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
-  if (auto* c = ComponentAt<StageController>(hole_node, "GameView/Stages"))
-    c->callback_change_part_ = zl::BindWeak(this, &App::ChangeMode);
-  if (auto* c = ComponentAt<StageController>(sweep_node, "GameView/Stages"))
-    c->callback_change_part_ = zl::BindWeak(this, &App::ChangeMode);
+  for (StageController* c : {hole_stage, sweep_stage})
+    if (c) c->callback_change_part_ = zl::BindWeak(this, &App::ChangeMode);
 }
 
 void App::Init() { StartGame(); }
@@ -89,12 +91,11 @@ void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName)
   if (controller && !StageExists(*root, *controller, stage_idx, hole ? "Hole" : "Sweep")) return;
   VisibleChildByName(childName);
   if (!root) return;
-  // A root that never had a mode (the developer menu opened before any regular start) has
-  // no view to start: give it its own part's mode, so that the chosen stage is built and plays.
-  // A root already in its own part's mode gets it again, which reloads its HUD and energy
-  // for a second run of the same stage.
-  const std::string own = hole ? "Hole" : "Sweep";
-  if (root->mode().empty() || root->mode() == own) root->SetMode(own);
+  if (controller) controller->AbandonPartChange();
+  // A stage plays only in its own part's mode, and the menu may have opened in the other part
+  // (the Sweep stage idles in mode "Hole") or before any mode was given. Giving the mode again
+  // also reloads the HUD and the energy for another run of the same stage.
+  root->SetMode(hole ? "Hole" : "Sweep");
   root->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
   // A developer stage has no other part to change to: when it ends, the menu comes back.
   if (controller) controller->callback_change_part_ = [self = zl::Ref<App>(this)](const std::string&) {

@@ -181,8 +181,6 @@ void GameView::StartStage(StageCommandCallback _callback) {
 void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
-  // The end of an earlier run of this stage may have switched its camera rig off.
-  if (camera_) camera_->SetActive(true);
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);
   ShowBuiltStage();
 }
@@ -191,6 +189,9 @@ void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
 void GameView::ShowBuiltStage() {
   if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
     stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
+  // Only the rig of the part that plays is on: an earlier run of a developer stage, or a Sweep
+  // part left for the developer menu, may have left the rigs the other way round.
+  if (camera_ && (game_hole_ || game_sweep_)) camera_->SetActive(mode_ == (game_hole_ ? "Hole" : "Sweep"));
   SetMainCameraEnabled(true);
 }
 

@@ -199,6 +199,14 @@ void StageController::Init() {
   fall_obj_ = fallObjects.empty() || !fallObjects[0] ? nullptr : zl::Instantiate(fallObjects[0], node());
 }
 
+void StageController::AbandonPartChange() {
+  // Hiding the root (the developer menu) stops the routine that would hand play on, which
+  // would leave the stage ended for good.
+  if (!finish_ && !change_part_) return;
+  StopAllRoutines();
+  Init();
+}
+
 void StageController::CameraBack(float growth_speed_) {
   zl::Node* zoom = camera_ ? camera_->Find("Center/Rot/Zoom") : nullptr;
   if (!zoom) return;

@@ -39,6 +39,9 @@ class StageController : public zl::Component {
 
   void Create(int32_t num);
   void Init();
+  // Ends a part change under way (a part's end on show, or the camera travel) without
+  // handing play on: the stage waits for a fresh part. A start calls it.
+  void AbandonPartChange();
   void CameraBack(float growth_speed_);
   void AddEnergy(float num);
   void AddMoney(bool ui_active);

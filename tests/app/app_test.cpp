@@ -46,11 +46,14 @@ TEST_F(AppTest, StartGameShowsBothRootsInModeHoleAndBindsThePartChange) {
   EXPECT_EQ(hole()->mode(), "Hole");
 }
 
-TEST_F(AppTest, DeveloperStageStartsOnlyTheNamedRootAndKeepsItsMode) {
+TEST_F(AppTest, DeveloperStageStartsOnlyTheNamedRootInItsOwnPart) {
   app->StartGame();
   app->CallbackDevTop("stage_dev", 1, std::string("GameSweep"));
   EXPECT_EQ(Active(), (std::vector<bool>{false, false, true, false}));
-  EXPECT_EQ(sweep()->mode(), "Hole");
+  // The regular game was in the Hole part: the Sweep stage would idle in that mode.
+  EXPECT_EQ(sweep()->mode(), "Sweep");
+  EXPECT_EQ(Child("GameSweep/GameView/Stages")->GetComponent<StageController>()->mode(), "Sweep");
+  EXPECT_EQ(hole()->mode(), "Hole");  // the hidden root keeps its own
   EXPECT_EQ(sweep()->GetGameView()->GetDevStageIdx(), 1);
 }
 

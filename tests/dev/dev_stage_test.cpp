@@ -5,6 +5,7 @@
 #include "app/Startup.h"
 #include "dev/DevTop.h"
 #include "platform/core/log.h"
+#include "platform/core/math.h"
 #include "platform/ui/button.h"
 #include "platform/ui/text.h"
 #include "support/game_world.h"
@@ -42,6 +43,7 @@ TEST(DevStage, AStageThatEndsGoesBackToTheMenuAndCanBePlayedAgain) {
       {"HoleGameStartButton", "GameHole", false},
       {"HoleGameStartButton", "GameHole", true},
       {"SweepGameStartButton", "GameSweep", false},
+      {"SweepGameStartButton", "GameSweep", true},
   };
   for (const EndCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.button << (c.regular_start_first ? " after a regular start" : ""));
@@ -68,6 +70,99 @@ TEST(DevStage, AStageThatEndsGoesBackToTheMenuAndCanBePlayedAgain) {
     EXPECT_EQ(w.mode(), "Hole");
   }
 }
+
+namespace {
+// Where the regular game is when F1 opens the menu.
+enum class Moment { kHolePart, kHoleEnd, kTravel, kSweepPart, kSweepEnd };
+
+// Plays the regular game from its start up to `at`; every Sweep part has 20 energy (4 s).
+void PlayUntil(GameWorld& w, Moment at) {
+  w.Steps(2);
+  w.Drag(0, 200, 0.3);  // the first drag starts the countdown
+  if (at == Moment::kHolePart) return;
+  ASSERT_TRUE(w.RunUntil([&] { return w.hole()->finish(); }, 40));
+  w.store.SetFloat("Energy", 20);
+  w.engine.RunFor(1);  // "TIME UP!" shows; the camera has not left yet
+  if (at == Moment::kHoleEnd) return;
+  ASSERT_TRUE(w.RunUntil([&] { return w.hole()->change_part_; }, 10));
+  w.Steps(3);
+  if (at == Moment::kTravel) return;
+  ASSERT_TRUE(w.RunUntil([&] { return w.mode() == "Sweep"; }, 10));
+  w.engine.RunFor(1);
+  if (at == Moment::kSweepPart) return;
+  ASSERT_TRUE(w.RunUntil([&] { return w.sweep()->finish(); }, 10));
+  w.engine.RunFor(1);  // the Sweep part's end shows; the cameras have not changed back yet
+}
+
+// The stage of one part plays: only its camera rig shows, and a drag moves the hole (its
+// countdown running) or the mower (the energy draining).
+void ExpectPlays(GameWorld& w, bool hole) {
+  StageController* stage = hole ? w.hole() : w.sweep();
+  StageController* other = hole ? w.sweep() : w.hole();
+  EXPECT_TRUE(stage->camera_->activeInHierarchy());
+  EXPECT_FALSE(other->camera_->activeInHierarchy());
+  zl::Node* mover = hole ? stage->hole_clone() : stage->player_clone();
+  const zl::Vec3 from = mover->position();
+  const float time = stage->time, energy = stage->remaining_energy();
+  w.Steps(2);
+  w.Drag(200, 0, 0.5);
+  EXPECT_GT(zl::Distance(from, mover->position()), 0.5f);
+  if (hole)
+    EXPECT_LT(stage->time, time);
+  else
+    EXPECT_LT(stage->remaining_energy(), energy);
+}
+
+// The regular game plays its Hole part, then changes to its Sweep part, which plays too.
+void ExpectRegularGamePlays(GameWorld& w) {
+  EXPECT_TRUE(w.Find("GameHole")->activeSelf());
+  EXPECT_TRUE(w.Find("GameSweep")->activeSelf());
+  EXPECT_EQ(w.mode(), "Hole");
+  ExpectPlays(w, true);
+  ASSERT_TRUE(w.RunUntil([&] { return w.hole()->finish(); }, 40));
+  w.store.SetFloat("Energy", 20);
+  ASSERT_TRUE(w.RunUntil([&] { return w.mode() == "Sweep"; }, 10));
+  w.Steps(2);
+  ExpectPlays(w, false);
+}
+}  // namespace
+
+// F1 at any moment of the regular game, then one of the menu's start buttons.
+struct DevStageAfterF1 : testing::TestWithParam<const char*> {};
+
+TEST_P(DevStageAfterF1, StartsWhatTheButtonAsksAndItPlays) {
+  struct At {
+    Moment moment;
+    const char* name;
+  };
+  const At moments[] = {{Moment::kHolePart, "mid Hole part"},
+                        {Moment::kHoleEnd, "Hole part's end on show"},
+                        {Moment::kTravel, "camera on its way to the Sweep stage"},
+                        {Moment::kSweepPart, "mid Sweep part"},
+                        {Moment::kSweepEnd, "Sweep part's end on show"}};
+  const std::string button = GetParam();
+  for (const At& at : moments) {
+    SCOPED_TRACE(testing::Message() << "the menu opened " << at.name);
+    GameWorld w;
+    w.store.SetFloat("Energy", 20);
+    ASSERT_NO_FATAL_FAILURE(PlayUntil(w, at.moment));
+    Menu m(w);  // F1
+    m.Press(button.c_str());
+    ASSERT_FALSE(m.Shown());
+    if (button == "GameStartButton_Release") {
+      ExpectRegularGamePlays(w);
+      continue;
+    }
+    ExpectPlays(w, button == "HoleGameStartButton");
+    ASSERT_TRUE(w.RunUntil([&] { return m.Shown(); }, 40));  // the stage ends back on the menu
+    m.Press("GameStartButton_Release");
+    ExpectRegularGamePlays(w);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, DevStageAfterF1,
+                         testing::Values("SweepGameStartButton", "HoleGameStartButton", "GameStartButton_Release"),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(DevStage, AnIndexWithoutAStageKeepsTheMenuOpenAndSaysWhichExist) {
   struct Case {
