@@ -240,7 +240,7 @@ struct Renderer::Impl {
   void DrawCamera(Camera& cam);
   void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh);
   // Paints the graphics of these canvases and draws them with `view_proj`.
-  void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test);
+  void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj);
 };
 
 Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(std::make_unique<Impl>()) {
@@ -468,15 +468,18 @@ void Renderer::Render() {
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
 
-  // Screen canvases over everything, in screen pixels from the bottom left.
+  // Screen canvases over everything, in screen pixels from the bottom left, on the near
+  // plane: the depth test that world canvases need passes everywhere for them.
   if (UiSystem* ui = UiSystem::Get()) {
     glViewport(0, 0, w, h);
     Mat4 pixels;
     pixels.m[0] = 2.0f / screen_w;
     pixels.m[5] = 2.0f / screen_h;
+    pixels.m[10] = 0;
     pixels.m[12] = -1;
     pixels.m[13] = -1;
-    r.DrawCanvases(ui->OverlayBatches(), pixels, false);
+    pixels.m[14] = -1;
+    r.DrawCanvases(ui->OverlayBatches(), pixels);
   }
   r.stats.ui_quads = r.ui->quads();
 
@@ -693,14 +696,14 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     glDisable(GL_BLEND);
   }
   // World canvases (gauges, countdowns) in the scene, hidden behind what stands before them.
-  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view_proj, true);
+  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view_proj);
   glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj, bool depth_test) {
+void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj) {
   for (const UiSystem::Batch& b : batches)
     for (Graphic* g : b.graphics) ui->Paint(*g);
-  ui->Flush(view_proj, depth_test);
+  ui->Flush(view_proj);
 }
 
 Bitmap Renderer::ReadPixels() {

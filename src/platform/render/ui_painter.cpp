@@ -259,7 +259,7 @@ void UiPainter::SyncAtlas() {
   font_->ClearDirty();
 }
 
-void UiPainter::Flush(const Mat4& view_proj, bool depth_test) {
+void UiPainter::Flush(const Mat4& view_proj) {
   if (vertices_.empty()) return;
   SyncAtlas();
   glUseProgram(program_);
@@ -274,10 +274,8 @@ void UiPainter::Flush(const Mat4& view_proj, bool depth_test) {
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  if (depth_test)
-    glEnable(GL_DEPTH_TEST);
-  else
-    glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, atlas_);

@@ -38,9 +38,11 @@ class UiPainter {
   // A graphic of the UI toolkit: its mesh (images with their sprites and fills, panels) or
   // its text, placed by its layout in screen pixels or in the world.
   void Paint(Graphic& graphic);
-  // Draws everything added since the last flush with `view_proj`, then forgets it.
-  // `depth_test`: against what the 3D pass left in the depth buffer (world canvases).
-  void Flush(const Mat4& view_proj, bool depth_test);
+  // Draws everything added since the last flush with `view_proj`, then forgets it. It is
+  // tested against what the 3D pass left in the depth buffer (one pipeline state for all the
+  // UI: a software renderer compiles the shader anew for each); screen canvases lie on the
+  // near plane.
+  void Flush(const Mat4& view_proj);
   int quads() const { return quads_; }
   void ResetStats() { quads_ = 0; }
 
