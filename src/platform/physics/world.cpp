@@ -154,6 +154,79 @@ void PhysicsPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* 
   for (btBroadphaseProxy* other : partners) removeOverlappingPair(proxy, other, dispatcher);
 }
 
+void PhysicsIslandManager::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+  const btAlignedObjectArray<btRigidBody*>& bodies = world_.nonStaticBodies();
+  for (int i = 0; i < bodies.size(); ++i) {
+    bodies[i]->setCompanionId(-1);
+    bodies[i]->setHitFraction(1);
+  }
+  if (moving_at_ != world_.objectChanges()) {
+    moving_at_ = world_.objectChanges();
+    // Placed by their index, then read in order: cheaper than sorting them.
+    by_index_.assign(static_cast<size_t>(world->getNumCollisionObjects()), nullptr);
+    for (int i = 0; i < bodies.size(); ++i)
+      if (!bodies[i]->isStaticOrKinematicObject()) by_index_[static_cast<size_t>(bodies[i]->getWorldArrayIndex())] = bodies[i];
+    moving_.clear();
+    for (btRigidBody* body : by_index_)
+      if (body) moving_.push_back(body);
+  }
+  for (size_t i = 0; i < moving_.size(); ++i) moving_[i]->setIslandTag(static_cast<int>(i));
+  initUnionFind(static_cast<int>(moving_.size()));
+  findUnions(dispatcher, world);
+}
+
+void PhysicsIslandManager::storeIslandActivationState(btCollisionWorld*) {
+  btUnionFind& islands = getUnionFind();
+  for (size_t i = 0; i < moving_.size(); ++i) {
+    int index = static_cast<int>(i);
+    moving_[i]->setIslandTag(islands.find(index));
+    islands.getElement(index).m_sz = moving_[i]->getWorldArrayIndex();  // where the island pass finds it
+    moving_[i]->setCompanionId(-1);
+  }
+  const btAlignedObjectArray<btRigidBody*>& bodies = world_.nonStaticBodies();
+  for (int i = 0; i < bodies.size(); ++i)
+    if (bodies[i]->isStaticOrKinematicObject()) {
+      bodies[i]->setIslandTag(-1);
+      bodies[i]->setCompanionId(-2);
+    }
+}
+
+PhysicsDynamicsWorld::PhysicsDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                           btConstraintSolver* solver, btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+  // The world frees its island manager as Bullet allocated it.
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(PhysicsIslandManager), 16)) PhysicsIslandManager(*this);
+}
+
+void PhysicsDynamicsWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
+  ++object_changes_;
+  btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+}
+
+void PhysicsDynamicsWorld::removeCollisionObject(btCollisionObject* o) {
+  ++object_changes_;
+  btDiscreteDynamicsWorld::removeCollisionObject(o);
+}
+
+void PhysicsDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  ++object_changes_;
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+}
+
+void PhysicsDynamicsWorld::removeRigidBody(btRigidBody* body) {
+  ++object_changes_;
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+void PhysicsDynamicsWorld::saveKinematicState(btScalar dt) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(dt);
+  }
+}
+
 void PhysicsDynamicsWorld::updateAabbs() {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
     if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);

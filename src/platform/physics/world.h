@@ -3,6 +3,7 @@
 // colliders near triggers. Only physics*.cpp include this.
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <cstdint>
 #include <memory>
@@ -107,16 +108,51 @@ class PhysicsPairCache : public btHashedOverlappingPairCache {
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
 };
 
-// Bullet's world, minus its walks over bodies that cannot move: it would predict the motion
-// of every sleeping body each step and look at every static object's bounds (we refresh the
-// bounds of the static things we move ourselves).
+class PhysicsDynamicsWorld;
+
+// Bullet's islands, found without its two walks over every object of the world a step: only
+// the rigid bodies take part (the static tiles and tufts never join an island), and the
+// moving ones are numbered in the order of the world's object array, as Bullet numbers them,
+// so that the islands and the solver's order come out the same.
+class PhysicsIslandManager : public btSimulationIslandManager {
+ public:
+  explicit PhysicsIslandManager(const PhysicsDynamicsWorld& world) : world_(world) {}
+  void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+  void storeIslandActivationState(btCollisionWorld* world) override;
+
+ private:
+  const PhysicsDynamicsWorld& world_;
+  std::vector<btRigidBody*> moving_;  // by their index in the world's array
+  std::vector<btRigidBody*> by_index_;
+  uint64_t moving_at_ = ~uint64_t{0};  // the world's objectChanges() when moving_ was listed
+};
+
+// Bullet's world, minus its walks over objects that cannot move: it would predict the motion
+// of every sleeping body each step, look at every static object's bounds (we refresh the
+// bounds of the static things we move ourselves), and look through every object for the
+// kinematic ones and for islands. Every body of ours is a non-static rigid body, whose
+// kinematic flag changes only while it is out of the world.
 class PhysicsDynamicsWorld : public btDiscreteDynamicsWorld {
  public:
-  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  PhysicsDynamicsWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* config);
   void updateAabbs() override;
+  void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* o) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+
+  const btAlignedObjectArray<btRigidBody*>& nonStaticBodies() const { return m_nonStaticRigidBodies; }
+  // Counts the objects that came and went: a removal moves the last object of the world's
+  // array into the freed place.
+  uint64_t objectChanges() const { return object_changes_; }
 
  protected:
   void predictUnconstraintMotion(btScalar dt) override;
+  void saveKinematicState(btScalar dt) override;
+
+ private:
+  uint64_t object_changes_ = 0;
 };
 
 struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
