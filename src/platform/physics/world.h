@@ -123,7 +123,7 @@ class PhysicsIslandManager : public btSimulationIslandManager {
  private:
   const PhysicsDynamicsWorld& world_;
   std::vector<btRigidBody*> moving_;  // by their index in the world's array
-  std::vector<btRigidBody*> by_index_;
+  std::vector<btRigidBody*> by_index_;  // scratch for listing them: each at its index, or null
   uint64_t moving_at_ = ~uint64_t{0};  // the world's objectChanges() when moving_ was listed
 };
 
