@@ -210,11 +210,7 @@ void PhysicsDynamicsWorld::removeCollisionObject(btCollisionObject* o) {
   btDiscreteDynamicsWorld::removeCollisionObject(o);
 }
 
-void PhysicsDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
-  ++object_changes_;
-  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
-}
-
+// Bullet adds a body through addCollisionObject, but takes it out without it.
 void PhysicsDynamicsWorld::removeRigidBody(btRigidBody* body) {
   ++object_changes_;
   btDiscreteDynamicsWorld::removeRigidBody(body);

@@ -250,13 +250,11 @@ void UiPainter::SyncAtlas() {
     // driver need not keep pages that were never written).
     int size = font_ ? Font::kAtlasSize : 1;
     atlas_ = MakeTexture(size, size, GL_RED, nullptr, false);
-    if (!font_) return;
-    UploadAtlasRows(0, font_->atlasRows());
-    font_->ClearDirty();
+    if (font_) UploadAtlasRows(0, font_->atlasRows());
+  } else if (font_ && font_->dirtyEnd() > font_->dirtyBegin()) {
+    UploadAtlasRows(font_->dirtyBegin(), font_->dirtyEnd());
   }
-  if (!font_ || font_->dirtyEnd() <= font_->dirtyBegin()) return;
-  UploadAtlasRows(font_->dirtyBegin(), font_->dirtyEnd());
-  font_->ClearDirty();
+  if (font_) font_->ClearDirty();
 }
 
 void UiPainter::Flush(const Mat4& view_proj) {
