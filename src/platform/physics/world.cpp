@@ -224,8 +224,11 @@ void PhysicsDynamicsWorld::saveKinematicState(btScalar dt) {
 }
 
 void PhysicsDynamicsWorld::updateAabbs() {
-  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
-    if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    // A body without solid colliders pairs with nothing: its bounds would never be asked.
+    if (body->isActive() && body->getBroadphaseHandle()->m_collisionFilterGroup != 0) updateSingleAabb(body);
+  }
 }
 
 void PhysicsDynamicsWorld::predictUnconstraintMotion(btScalar dt) {
@@ -954,6 +957,13 @@ void PhysicsWorld::Impl::WriteBack() {
 
 namespace {
 
+// A box's or cylinder's half extents, its margin included (Bullet keeps it inside).
+btVector3 FullHalfExtents(const PhysicsColliderEntry* e) {
+  auto* shape = static_cast<const btConvexInternalShape*>(e->shape.get());
+  btScalar m = shape->getMargin();
+  return shape->getImplicitShapeDimensions() + btVector3(m, m, m);  // the margin lies inside
+}
+
 // A box or cylinder standing upright (its y axis the world's, as floor pieces, tufts, the hole
 // and the blades do): its centre, its axes on the ground and its full half extents.
 struct Upright {
@@ -965,12 +975,10 @@ bool AsUpright(const PhysicsColliderEntry* e, const btTransform& t, Upright& u) 
   if (e->kind != ColliderShape::Kind::Box && e->kind != ColliderShape::Kind::Cylinder) return false;
   const btMatrix3x3& basis = t.getBasis();
   if (basis.getColumn(1).y() < 1 - 1e-6f) return false;
-  auto* shape = static_cast<const btConvexInternalShape*>(e->shape.get());
-  btScalar m = shape->getMargin();
   u.center = t.getOrigin();
   u.x = basis.getColumn(0);
   u.z = basis.getColumn(2);
-  u.half = shape->getImplicitShapeDimensions() + btVector3(m, m, m);  // the margin lies inside
+  u.half = FullHalfExtents(e);
   u.round = e->kind == ColliderShape::Kind::Cylinder;
   return true;
 }
@@ -1001,12 +1009,60 @@ bool UprightOverlap(const Upright& a, const Upright& b) {
   return true;
 }
 
+// Two boxes in any pose overlap unless one of the 15 axes of their faces and edges separates
+// them. `half` is each box's full half extents, margin included.
+bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+  const btMatrix3x3& A = ta.getBasis();
+  const btMatrix3x3& B = tb.getBasis();
+  btMatrix3x3 r = A.transposeTimes(B);  // B's axes in A's frame
+  btVector3 t = (tb.getOrigin() - ta.getOrigin()) * A;  // B's centre in A's frame
+  btMatrix3x3 abs_r;
+  constexpr btScalar kParallel = 1e-6f;  // keeps near-parallel edge pairs from inventing an axis
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) abs_r[i][j] = std::fabs(r[i][j]) + kParallel;
+  for (int i = 0; i < 3; ++i)
+    if (std::fabs(t[i]) > ha[i] + hb.dot(abs_r[i])) return false;
+  for (int j = 0; j < 3; ++j) {
+    btScalar ra = ha[0] * abs_r[0][j] + ha[1] * abs_r[1][j] + ha[2] * abs_r[2][j];
+    btScalar d = t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j];
+    if (std::fabs(d) > ra + hb[j]) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      btScalar ra = ha[i1] * abs_r[i2][j] + ha[i2] * abs_r[i1][j];
+      btScalar rb = hb[j1] * abs_r[i][j2] + hb[j2] * abs_r[i][j1];
+      btScalar d = t[i2] * r[i1][j] - t[i1] * r[i2][j];
+      if (std::fabs(d) > ra + rb) return false;
+    }
+  }
+  return true;
+}
+
+// Boxes around a box or an upright-axis cylinder in its own frame: `outer` holds the whole
+// volume, margin included; `inner` lies within it (a box's core, the box inscribed in a
+// cylinder's core). Where the outer boxes miss or the inner ones meet, GJK has nothing to add.
+bool BoundingBoxes(const PhysicsColliderEntry* e, btVector3& outer, btVector3& inner) {
+  if (e->kind != ColliderShape::Kind::Box && e->kind != ColliderShape::Kind::Cylinder) return false;
+  outer = FullHalfExtents(e);
+  inner = static_cast<const btConvexInternalShape*>(e->shape.get())->getImplicitShapeDimensions();
+  if (e->kind == ColliderShape::Kind::Cylinder) {
+    constexpr btScalar kHalfSqrt2 = 0.70710678f;
+    inner.setX(inner.x() * kHalfSqrt2);
+    inner.setZ(inner.z() * kHalfSqrt2);
+  }
+  return true;
+}
+
 }  // namespace
 
 // Whether the two volumes overlap, margins included. Upright boxes and cylinders are tested
-// on the ground and in height; anything else by GJK, which alone answers it: the depth of an
-// overlap (what EPA would add) does not matter to a trigger. The last separating direction
-// starts the next GJK test, which then mostly ends after an iteration or two.
+// on the ground and in height, boxes in any pose by their separating axes; for a cylinder in
+// any pose, boxes around and within it settle most pairs. The rest go to GJK, which alone
+// answers it: the depth of an overlap (what EPA would add) does not matter to a
+// trigger. The last separating direction starts the next GJK test, which then mostly ends
+// after an iteration or two.
 bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) const {
   auto pose = [](const PhysicsColliderEntry* e) {
     return e->object ? e->object->getWorldTransform() : e->body->body->getWorldTransform() * e->part_transform;
@@ -1014,6 +1070,12 @@ bool PhysicsWorld::Impl::Touching(PhysicsPairRecord& r) const {
   btTransform ta = pose(r.a), tb = pose(r.b);
   Upright ua, ub;
   if (AsUpright(r.a, ta, ua) && AsUpright(r.b, tb, ub)) return UprightOverlap(ua, ub);
+  btVector3 outer_a, inner_a, outer_b, inner_b;
+  if (BoundingBoxes(r.a, outer_a, inner_a) && BoundingBoxes(r.b, outer_b, inner_b)) {
+    if (!BoxesOverlap(ta, outer_a, tb, outer_b)) return false;
+    if (r.a->kind == ColliderShape::Kind::Box && r.b->kind == ColliderShape::Kind::Box) return true;
+    if (BoxesOverlap(ta, inner_a, tb, inner_b)) return true;
+  }
   auto* a = static_cast<const btConvexShape*>(r.a->shape.get());
   auto* b = static_cast<const btConvexShape*>(r.b->shape.get());
   if (r.guess.fuzzyZero()) r.guess = tb.getOrigin() - ta.getOrigin();

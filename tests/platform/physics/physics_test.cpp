@@ -4,8 +4,15 @@
 
 #include "support/scene_error.h"
 
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#include <BulletCollision/CollisionShapes/btCylinderShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -264,14 +271,110 @@ TEST_F(PhysicsTest, TriggersMeetExactlyAtTheEdgesOfBoxesAndCylinders) {
       Body(trigger)->SetKinematic(true);
       Probe(trigger);
       Vec3 dir = c.offset.Normalized();
-      // A tilted box's rounded edge reaches a little less far than its sharp one.
-      float s = c.tilt != 0 && slack < 0 ? -0.03f : slack;
-      Node* box = Box("Box", base + c.offset + dir * s);
+      Node* box = Box("Box", base + c.offset + dir * slack);
       box->SetLocalEulerAngles({c.tilt, c.yaw, 0});
       log.clear();
       Steps(1);
       EXPECT_EQ(log, slack < 0 ? std::vector<std::string>{"Trigger>enter:Box"} : std::vector<std::string>{});
     }
+  }
+}
+
+TEST_F(PhysicsTest, TumbledBoxesAndCylindersMeetWhereTheirVolumesDo) {
+  // Pairs of boxes and cylinders in random poses near touching (as swallowed objects tumble
+  // past the floor pieces and the hole): the trigger reports the other collider exactly when
+  // the two volumes overlap, the judge being Bullet's GJK on the same shapes with sharp edges.
+  // Boxes meet as sharp boxes; a cylinder's edges are rounded by its margin (at most 4 cm), so
+  // pairs with a cylinder that the judge finds within 7 cm of touching are left out, and pairs
+  // of boxes within a millimetre (where the judge itself is not sure).
+  struct Case {
+    const char* name;
+    bool round_a, round_b;  // the trigger, the other collider: a cylinder or a box
+    float undecided;        // how near touching a pair is left out
+  };
+  const Case cases[] = {
+      {"box and box", false, false, 1e-3f},
+      {"cylinder and box", true, false, 0.07f},
+      {"box and cylinder", false, true, 0.07f},
+      {"cylinder and cylinder", true, true, 0.07f},
+  };
+  std::mt19937 random(7);
+  auto uniform = [&random](float lo, float hi) {
+    return lo + (hi - lo) * static_cast<float>(random() >> 8) / static_cast<float>(1u << 24);
+  };
+  auto tumbled = [&uniform] {  // a rotation drawn evenly from all of them
+    float u = uniform(0, 1), a = uniform(0, 6.2831853f), b = uniform(0, 6.2831853f);
+    float p = std::sqrt(1 - u), q = std::sqrt(u);
+    return Quat(p * std::sin(a), p * std::cos(a), q * std::sin(b), q * std::cos(b));
+  };
+  auto size_of = [&uniform](bool round) {
+    float across = uniform(0.3f, 1.5f);
+    return round ? Vec3{across, uniform(0.2f, 1.2f), across} : Vec3{across, uniform(0.1f, 1), uniform(0.3f, 1.5f)};
+  };
+  auto judge_shape = [](bool round, Vec3 size) -> std::unique_ptr<btConvexInternalShape> {
+    btVector3 half = btVector3(size.x, size.y, size.z) * 0.5f;
+    std::unique_ptr<btConvexInternalShape> shape;
+    if (round)
+      shape = std::make_unique<btCylinderShape>(half);
+    else
+      shape = std::make_unique<btBoxShape>(half);
+    shape->setMargin(0);
+    return shape;
+  };
+  auto volume = [this](const std::string& name, bool round, Vec3 pos, Vec3 size, Quat turn) {
+    Node* n = Node::Create(name);
+    n->SetPosition(pos);
+    n->SetRotation(turn);
+    if (round) {
+      n->SetLocalScale(size);
+      n->AddComponent<MeshCollider>()->SetMesh(Mesh::Primitive("cylinder"));
+    } else {
+      n->AddComponent<BoxCollider>()->SetSize(size);
+    }
+    return n;
+  };
+  float z = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Pair {
+      Node* trigger;
+      bool overlap;
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 300; ++i) {
+      Vec3 base{static_cast<float>(i % 20) * 10, 0, z + static_cast<float>(i / 20) * 10};
+      Vec3 size_a = size_of(c.round_a), size_b = size_of(c.round_b);
+      Quat turn_a = tumbled(), turn_b = tumbled();
+      Vec3 offset = Vec3{uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)}.Normalized() * uniform(0.2f, 1.6f);
+      auto judge_a = judge_shape(c.round_a, size_a), judge_b = judge_shape(c.round_b, size_b);
+      btTransform ta(btQuaternion(turn_a.x, turn_a.y, turn_a.z, turn_a.w), btVector3(0, 0, 0));
+      btTransform tb(btQuaternion(turn_b.x, turn_b.y, turn_b.z, turn_b.w), btVector3(offset.x, offset.y, offset.z));
+      btGjkEpaSolver2::sResults result;
+      bool overlap = !btGjkEpaSolver2::Distance(judge_a.get(), ta, judge_b.get(), tb, tb.getOrigin(), result);
+      if (overlap) ASSERT_TRUE(btGjkEpaSolver2::Penetration(judge_a.get(), ta, judge_b.get(), tb, tb.getOrigin(), result));
+      if (std::fabs(result.distance) < c.undecided) continue;
+      Node* trigger = volume("Trigger", c.round_a, base, size_a, turn_a);
+      trigger->GetComponent<Collider>()->SetTrigger(true);
+      Body(trigger)->SetKinematic(true);
+      Probe(trigger);
+      volume("Other", c.round_b, base + offset, size_b, turn_b);
+      pairs.push_back({trigger, overlap});
+    }
+    z += 200;
+    int overlapping = static_cast<int>(std::count_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.overlap; }));
+    ASSERT_GT(overlapping, 30);  // the draw holds plenty of both outcomes
+    ASSERT_GT(static_cast<int>(pairs.size()) - overlapping, 30);
+    std::vector<const Node*> heard;
+    for (const Pair& p : pairs) {
+      const Node* trigger = p.trigger;
+      trigger->GetComponent<PhysicsProbe>()->on_enter = [&heard, trigger](Collider*) { heard.push_back(trigger); };
+    }
+    Steps(1);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      bool reported = std::count(heard.begin(), heard.end(), pairs[i].trigger) > 0;
+      EXPECT_EQ(reported, pairs[i].overlap) << "pair " << i;
+    }
+    for (const Pair& p : pairs) p.trigger->GetComponent<PhysicsProbe>()->on_enter = nullptr;
   }
 }
 
