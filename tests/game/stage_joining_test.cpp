@@ -53,12 +53,15 @@ TEST(StageJoining, TheMainSceneIsWholeInTheWorldWithinAFewStepsOfItsBuild) {
 }
 
 // The stress stage's 12,000 tufts and objects join a budget a step, from its build on, and
-// so do the 2,000 objects its Hole reset lays out again; they join asleep where they lie.
+// so do the 2,000 objects its Hole reset lays out again; they join asleep where they lie. A
+// step in which many colliders joined at once or left lets fewer in.
 TEST(StageJoining, TheStressStageJoinsInTurnAtItsBuildAndAtItsReset) {
   GameWorld game(true, "scenes/Stress.json");
   zl::PhysicsWorld& physics = zl::PhysicsWorld::Current();
   int budget = physics.joinsPerStep();
-  ASSERT_EQ(physics.counts().waiting, 9992 + 2000 - budget);  // its tufts and objects, less one turn
+  // Its tufts and objects, less one turn: in that step its floor joined at once, which left
+  // the turn an eighth of the budget.
+  ASSERT_EQ(physics.counts().waiting, 9992 + 2000 - budget / 8);
   StepsUntilAllJoined(game, 12600 / budget + 2);
   EXPECT_EQ(NotInWorld(ActiveColliders(game)), 0);
 
@@ -66,6 +69,8 @@ TEST(StageJoining, TheStressStageJoinsInTurnAtItsBuildAndAtItsReset) {
   game.hole()->Init();       // the reset after a Hole part: a new set of objects
   game.Steps(1);
   ASSERT_EQ(physics.counts().waiting, 2000 - budget);
+  game.Steps(1);  // the old set left at the end of the last frame: an eighth of a turn
+  ASSERT_EQ(physics.counts().waiting, 2000 - budget - budget / 8);
   StepsUntilAllJoined(game, 2000 / budget + 2);
   std::vector<zl::Collider*> colliders = ActiveColliders(game);
   EXPECT_EQ(NotInWorld(colliders), 0);

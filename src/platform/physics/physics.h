@@ -19,7 +19,8 @@
 //   2. what changed since the last step joins the world: new colliders and bodies, switched
 //      trigger flags, new sizes and body settings. Colliders that nothing can meet yet, the
 //      static triggers (a lawn's tufts) and the bodies laid out at rest (startAsleep), join
-//      at most joinsPerStep() a step, oldest first, with their state at the step they join
+//      oldest first, with their state at the step they join: at most joinsPerStep() a step,
+//      less the colliders that joined at once or left since the last step (an eighth at least)
 //   3. Bullet advances exactly one step of dt, unless every body sleeps and nothing woke one
 //      (then only the broadphase ends the pairs of what moved apart)
 //   4. dynamic bodies write their poses back to their nodes

@@ -284,6 +284,7 @@ void PhysicsWorld::Impl::MarkColliderDirty(PhysicsColliderEntry* e) {
 }
 
 void PhysicsWorld::Impl::RemoveCollider(PhysicsColliderEntry* e) {
+  changed_since_turn += e->present ? 1 : 0;
   Detach(e);
   Dequeue(e);
   if (e->dirty) SwapRemove(dirty_colliders, e, &PhysicsColliderEntry::dirty_index);
@@ -349,6 +350,7 @@ void PhysicsWorld::Impl::RemoveBody(PhysicsBodyEntry* b) {
   rb->angular_velocity_ = ToZl(b->body->getAngularVelocity());
   // Its colliders stay in the world: they find another body or become static.
   for (PhysicsColliderEntry* e : b->parts) {
+    changed_since_turn += e->present ? 1 : 0;
     e->body = nullptr;
     e->present = false;
     MarkColliderDirty(e);
@@ -549,6 +551,7 @@ void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   // A body still lying where it was laid out has never touched a body that could rest on it
   // (a touch would have woken it), and laid-out neighbours are not woken anyway.
   if (!b->parts.empty() && !b->laid_out) WakeAround(body, false);
+  if (body->getBroadphaseHandle()->m_collisionFilterGroup == kDynamic) --dynamic_bodies;
   world.removeRigidBody(body);
   b->in_world = false;
   if (PhysicsNodeWatch* w = b->watch) {
@@ -591,6 +594,7 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   b->seen = rb->node()->LocalToWorld();
   int group = b->parts.empty() ? 0 : (rb->is_kinematic_ ? kKinematic : kDynamic);
   world.addRigidBody(body, group, MaskOf(group));
+  if (group == kDynamic) ++dynamic_bodies;
   b->in_world = true;
   b->watch = Watch(rb->node());
   b->watch->body = b;
@@ -638,7 +642,7 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
 
 void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_laid_out) {
   const btBroadphaseProxy* p = obj->getBroadphaseHandle();
-  if (!p) return;
+  if (!p || dynamic_bodies == 0) return;  // a stage being built: nothing to wake yet
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
       const btCollisionObject* o = ObjectOf(q);
@@ -818,10 +822,12 @@ void PhysicsWorld::Impl::ApplyPending() {
     }
     Dequeue(e);
     Attach(e);
+    changed_since_turn += e->present ? 1 : 0;
   }
   dirty_colliders.clear();
-  std::sort(arrivals.begin(), arrivals.end(),
-            [](const PhysicsColliderEntry* x, const PhysicsColliderEntry* y) { return x->serial < y->serial; });
+  auto older = [](const PhysicsColliderEntry* x, const PhysicsColliderEntry* y) { return x->serial < y->serial; };
+  if (!std::is_sorted(arrivals.begin(), arrivals.end(), older))  // new colliders come in order
+    std::sort(arrivals.begin(), arrivals.end(), older);
   for (PhysicsColliderEntry* e : arrivals) {
     e->wait_index = static_cast<int>(waiting.size());
     waiting.push_back(e);
@@ -883,7 +889,11 @@ void PhysicsWorld::Impl::Dequeue(PhysicsColliderEntry* e) {
 }
 
 void PhysicsWorld::Impl::AdmitWaiting() {
-  int budget = joins_per_step > 0 ? joins_per_step : std::numeric_limits<int>::max();
+  // A step in which many colliders joined at once or left (a stage built, a floor switched
+  // under a hole that jumped) lets fewer waiting ones in.
+  int budget = joins_per_step > 0 ? std::max({1, joins_per_step / 8, joins_per_step - changed_since_turn})
+                                  : std::numeric_limits<int>::max();
+  changed_since_turn = 0;
   for (int admitted = 0; waiting_head < waiting.size() && admitted < budget; ++waiting_head) {
     PhysicsColliderEntry* e = waiting[waiting_head];
     if (!e) continue;
@@ -1205,15 +1215,26 @@ uint32_t PhysicsWorld::Impl::CreateRecord(PhysicsColliderEntry* c, PhysicsCollid
   r.serial = next_serial++;
   r.live = true;
   r.fresh = true;
-  c->records.push_back(index);
-  d->records.push_back(index);
+  r.slot_a = static_cast<uint32_t>(r.a->records.size());
+  r.slot_b = static_cast<uint32_t>(r.b->records.size());
+  r.a->records.push_back(index);
+  r.b->records.push_back(index);
   return index;
+}
+
+// Takes the record out of one collider's list in one move: the list's last record fills its slot.
+void PhysicsWorld::Impl::UnlistRecord(PhysicsColliderEntry* e, uint32_t slot) {
+  uint32_t moved = e->records.back();
+  e->records[slot] = moved;
+  e->records.pop_back();
+  PhysicsPairRecord& m = records[moved];
+  (m.a == e ? m.slot_a : m.slot_b) = slot;
 }
 
 void PhysicsWorld::Impl::FreeRecord(uint32_t index) {
   PhysicsPairRecord& r = records[index];
-  EraseValue(r.a->records, index);
-  EraseValue(r.b->records, index);
+  UnlistRecord(r.a, r.slot_a);
+  UnlistRecord(r.b, r.slot_b);
   r.live = false;
   r.a = r.b = nullptr;
   free_records.push_back(index);

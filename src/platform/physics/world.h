@@ -83,6 +83,7 @@ struct PhysicsBodyEntry {
 struct PhysicsPairRecord {
   PhysicsColliderEntry* a = nullptr;  // reported first: the trigger, or the one that moves
   PhysicsColliderEntry* b = nullptr;
+  uint32_t slot_a = 0, slot_b = 0;  // where a's and b's lists of records hold it
   uint64_t serial = 0;
   uint32_t generation = 0;
   btVector3 guess{0, 0, 0};  // where b lay from a at the last test, to start the next
@@ -195,10 +196,12 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   std::vector<PhysicsColliderEntry*> dirty_colliders;
   std::vector<PhysicsBodyEntry*> dirty_bodies;
   // Colliders that nothing can meet yet, waiting to join, oldest first; a slot of one that
-  // stopped waiting is null. At most joins_per_step of them join in a step.
+  // stopped waiting is null. At most joins_per_step of them join in a step, less those that
+  // joined at once or left since the last turn (an eighth of it at least).
   std::vector<PhysicsColliderEntry*> waiting;
   size_t waiting_head = 0;
   int waiting_count = 0;
+  int changed_since_turn = 0;
   int64_t joined_in_turn = 0;
   int joins_per_step = PhysicsWorld::kDefaultJoinsPerStep;
   std::vector<std::unique_ptr<PhysicsNodeWatch>> watches;
@@ -220,6 +223,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
 
   int64_t step = 0, simulated_steps = 0, joins = 0;
   int64_t last_solid_step = -1;  // of any static collider
+  int dynamic_bodies = 0;         // in the world with solid colliders: the ones a change can wake
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
   bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved
@@ -270,6 +274,7 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
   int FindRecord(const PhysicsColliderEntry* c, const PhysicsColliderEntry* d) const;
   uint32_t CreateRecord(PhysicsColliderEntry* c, PhysicsColliderEntry* d);
   void FreeRecord(uint32_t index);
+  void UnlistRecord(PhysicsColliderEntry* e, uint32_t slot);
 };
 
 }  // namespace zl

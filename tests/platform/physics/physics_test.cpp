@@ -630,7 +630,7 @@ TEST_F(PhysicsTest, ABodyLaidOutAtRestStartsAsleepUntilItsSupportGoes) {
 // ---- Joining in turn ----
 
 // With a budget of two a step, two older tufts take the first step's turn: a collider that
-// may wait joins a step later, any other at once.
+// may wait joins a step later, any other at once, and then takes one of the turn's places.
 TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce) {
   struct Case {
     const char* name;
@@ -652,6 +652,7 @@ TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce
     PhysicsWorld& physics = PhysicsWorld::Current();
     physics.SetJoinsPerStep(2);
     Floor();
+    fresh.Frame(fresh.fixedDeltaTime());
     Box("OlderTuft1", {5, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
     Box("OlderTuft2", {6, 0.1f, 5}, {0.2f, 0.2f, 0.2f}, true);
     Node* n = Box(c.name, {0, 0.5f, 0}, Vec3::One(), c.trigger);
@@ -664,7 +665,7 @@ TEST_F(PhysicsTest, CollidersThatNothingCanMeetYetWaitTheirTurnTheRestJoinAtOnce
     Collider* subject = n->GetComponent<BoxCollider>();
     fresh.Frame(fresh.fixedDeltaTime());
     EXPECT_EQ(subject->IsInWorld(), !c.waits);
-    EXPECT_EQ(physics.counts().waiting, c.waits ? 1 : 0);
+    EXPECT_EQ(physics.counts().waiting, 1);  // the subject, or the tuft whose place it took
     fresh.Frame(fresh.fixedDeltaTime());
     EXPECT_TRUE(subject->IsInWorld());
     EXPECT_EQ(physics.counts().waiting, 0);
