@@ -451,10 +451,7 @@ void PhysicsWorld::Impl::AddOwnObject(PhysicsColliderEntry* e) {
   o->setActivationState(ISLAND_SLEEPING);  // like any static object; we track its moves
   int group = e->trigger ? (e->moving ? kMovingTrigger : kFixedTrigger) : (e->moving ? kMovingSolid : kFixedSolid);
   world.addCollisionObject(o, group, MaskOf(group));
-  if (!e->trigger) {
-    WakeAround(o);
-    SolidChanged(e);
-  }
+  if (!e->trigger) WakeAround(o);
 }
 
 bool PhysicsWorld::Impl::BuildShape(PhysicsColliderEntry* e) {
@@ -665,13 +662,14 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_lai
 void PhysicsWorld::Impl::SolidChanged(PhysicsColliderEntry* e) { e->solid_step = last_solid_step = step; }
 
 // A body laid out at rest that waited to join must not sleep over a floor piece that opened
-// meanwhile: had it joined at once, the change would have woken it.
+// or moved meanwhile: had it joined at once, the change would have woken it. A solid that
+// came (a floor piece that closed again) leaves it lying as it was laid out.
 bool PhysicsWorld::Impl::SupportChangedWhileWaiting(const PhysicsBodyEntry* b) {
   if (last_solid_step <= b->meant_step) return false;
   struct Finder : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
       const PhysicsColliderEntry* e = ColliderOf(ObjectOf(q));
-      found |= e && e->solid_step > since;
+      found |= e && ((e->trigger && e->solid_step > since) || e->solid_moved_step > since);
       return !found;
     }
     int64_t since = 0;
@@ -759,6 +757,7 @@ void PhysicsWorld::Impl::SyncCollider(PhysicsColliderEntry* e, const Mat4& m) {
   if (!e->trigger) {
     WakeAround(o);
     SolidChanged(e);
+    e->solid_moved_step = step;
   }
   e->changed_step = step;
 }

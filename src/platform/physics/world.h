@@ -42,7 +42,8 @@ struct PhysicsColliderEntry {
   bool no_body_above = false;  // when it was added; cleared when a body above joins
   Mat4 seen;                  // node world matrix at the last sync
   int64_t changed_step = -1;  // step in which its volume last moved or changed
-  int64_t solid_step = -1;    // step in which a solid volume of it last came, went or moved
+  int64_t solid_step = -1;    // step in which a solid volume of it last went or moved
+  int64_t solid_moved_step = -1;  // of those, the last in which it moved
   std::vector<uint32_t> records;
   std::vector<btBroadphaseProxy*> partners;  // of its own object in the broadphase's pairs
 };

@@ -756,6 +756,28 @@ TEST_F(PhysicsTest, ABodyThatWaitedWhileItsFloorOpenedFallsWhenItJoins) {
   EXPECT_LT(crate->position().y, -0.5f);
 }
 
+// A floor piece that opened and closed again before the body's turn (a hole passed by) holds
+// it up as it was laid out: it joins asleep, where it lay.
+TEST_F(PhysicsTest, ABodyThatWaitedWhileItsFloorOpenedAndClosedJoinsAsleep) {
+  PhysicsWorld& physics = PhysicsWorld::Current();
+  physics.SetJoinsPerStep(1);
+  Node* floor = Floor();
+  for (int i = 0; i < 3; ++i) Box("OlderTuft", {8, 0.1f, 8.0f - i}, {0.2f, 0.2f, 0.2f}, true);
+  Node* crate = Box("Crate", {0, 0.5f, 0});
+  Rigidbody* body = Body(crate);
+  body->SetStartAsleep(true);
+  Steps(1);
+  auto* piece = floor->GetComponent<BoxCollider>();
+  piece->SetTrigger(true);
+  Steps(1);
+  piece->SetTrigger(false);
+  Steps(3);  // the older tufts' turns, then the crate's
+  ASSERT_TRUE(crate->GetComponent<BoxCollider>()->IsInWorld());
+  EXPECT_TRUE(body->IsSleeping());
+  Steps(30);
+  EXPECT_NEAR(crate->position().y, 0.5f, 1e-6f);
+}
+
 TEST_F(PhysicsTest, AtOnceEverythingJoinsInTheNextStep) {
   PhysicsWorld& physics = PhysicsWorld::Current();
   physics.SetJoinsPerStep(0);
