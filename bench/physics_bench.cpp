@@ -105,7 +105,8 @@ struct OurWorld {
     world = &PhysicsWorld::Current();
     engine.SetProfiling(true);
     Drive(0);
-    world->OnPhysicsStep(kDt);  // everything joins
+    do world->OnPhysicsStep(kDt);  // everything joins, a budget a step
+    while (world->counts().waiting > 0);
   }
   void Drive(int i) {
     if (path.by_velocity)
@@ -210,7 +211,11 @@ std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   auto built = [&] { return hole_stages->Find("Hole/Scale/HoleCollision") && sweep_stages->Find("Mower/LawnMower/CenterParts/Edges/EdgeCollision"); };
   for (int frame = 0; frame < 1200 && !built(); ++frame) w->engine.Frame(1.0f / 60);
   if (!built()) return nullptr;
-  w->engine.Frame(1.0f / 60);  // one more, for everything to settle into the world
+  // The lawn's tufts join a budget a step, and the twin copies what is in the world: step
+  // until none waits, then once more, for everything to settle into the world.
+  w->engine.Frame(1.0f / 60);
+  for (int frame = 0; frame < 1200 && PhysicsWorld::Current().counts().waiting > 0; ++frame) w->engine.Frame(1.0f / 60);
+  w->engine.Frame(1.0f / 60);
   (hole_stage ? sweep_stages : hole_stages)->SetActive(false);  // one stage in the world
   Node* stages = hole_stage ? hole_stages : sweep_stages;
   // The benchmark moves the hole or mower itself; the handlers of their volumes stay.
@@ -256,6 +261,7 @@ struct BareWorld {
   std::vector<Ghost> ghosts;
   btManifoldArray manifolds;
   int enters = 0, leaves = 0;
+  int missing = 0;  // colliders that were to take part but had not joined our world yet
   // What the game's handlers look at: the node's name and tag, and a coarse floor piece's tiles.
   struct Info {
     std::string name, tag;
@@ -341,7 +347,10 @@ struct BareWorld {
     for (const auto& root : ours.engine.roots()) root->GetComponentsInChildren<Collider>(all, false);
     std::map<Rigidbody*, std::vector<std::pair<btCollisionShape*, btTransform>>> parts;
     for (Collider* c : all) {
-      if (!c->IsInWorld()) continue;
+      if (!c->IsInWorld()) {
+        missing += c->IsActiveAndEnabled() ? 1 : 0;
+        continue;
+      }
       const Node* n = c->node();
       Vec3 center;
       btCollisionShape* shape = ShapeOf(c, n->lossyScale(), center);
@@ -565,6 +574,8 @@ void Report(benchmark::State& state, const Totals& t, const OurWorld& ours, cons
   state.counters["ratio"] = t.ours / t.bare;
   state.counters["enters_ours"] = ours.count->enters;
   state.counters["enters_bare"] = bare.enters;
+  if (bare.missing > 0)
+    state.SkipWithError((std::to_string(bare.missing) + " colliders had not joined our world when the twin copied it").c_str());
   PhysicsWorld::Counts c = ours.world->counts();
   state.counters["bodies"] = c.bodies;
   state.counters["colliders"] = c.colliders;
