@@ -195,7 +195,12 @@ void StageController::Init() {
   if (zl::Node* zoom = camera_ ? camera_->Find("Center/Rot/Zoom") : nullptr)
     zoom->SetLocalPosition({0, 0, (1.0f - static_cast<float>(size_level_)) * kZoomPerSizeLevel});
   if (camera_) camera_->SetPosition(initial_camera_pos_);
-  if (fall_obj_) zl::Destroy(fall_obj_.get());
+  if (fall_obj_) {
+    // The old set leaves the world now rather than at the frame's end: it would otherwise be
+    // simulated once more, around a hole that has just jumped back.
+    fall_obj_->SetActive(false);
+    zl::Destroy(fall_obj_.get());
+  }
   fall_obj_ = fallObjects.empty() || !fallObjects[0] ? nullptr : zl::Instantiate(fallObjects[0], node());
 }
 

@@ -68,9 +68,7 @@ TEST(StageJoining, TheStressStageJoinsInTurnAtItsBuildAndAtItsReset) {
   game.Drag(0, -200, 1.0);  // a second of the Hole part: the hole opens the floor under it
   game.hole()->Init();       // the reset after a Hole part: a new set of objects
   game.Steps(1);
-  ASSERT_EQ(physics.counts().waiting, 2000 - budget);
-  game.Steps(1);  // the old set left at the end of the last frame: an eighth of a turn
-  ASSERT_EQ(physics.counts().waiting, 2000 - budget - budget / 8);
+  ASSERT_EQ(physics.counts().waiting, 2000 - budget / 8);  // the old set left as it came
   StepsUntilAllJoined(game, 2000 / budget + 2);
   std::vector<zl::Collider*> colliders = ActiveColliders(game);
   EXPECT_EQ(NotInWorld(colliders), 0);
