@@ -137,20 +137,58 @@ bool PhysicsDispatcher::needsCollision(const btCollisionObject* a, const btColli
 
 namespace {
 // The partners of a Bullet object of ours in the broadphase's pairs.
-std::vector<btBroadphaseProxy*>& PartnersOf(const btBroadphaseProxy* p) {
+std::vector<PhysicsPartner>& PartnersOf(const btBroadphaseProxy* p) {
   const btCollisionObject* o = ObjectOf(p);
   if (o->getUserIndex() == kBodySlot) return static_cast<PhysicsBodyEntry*>(o->getUserPointer())->partners;
   return static_cast<PhysicsColliderEntry*>(o->getUserPointer())->partners;
 }
+
+// Pairs the two objects in their lists of partners.
+void Partner(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  std::vector<PhysicsPartner>& l0 = PartnersOf(p0);
+  std::vector<PhysicsPartner>& l1 = PartnersOf(p1);
+  l0.push_back({p1, static_cast<uint32_t>(l1.size())});
+  l1.push_back({p0, static_cast<uint32_t>(l0.size() - 1)});
+}
+
+// Takes slot `i` out of `list`: its last partner fills it, and that partner's own list learns.
+void Unlist(std::vector<PhysicsPartner>& list, uint32_t i) {
+  list[i] = list.back();
+  list.pop_back();
+  if (i < list.size()) PartnersOf(list[i].proxy)[list[i].mirror].mirror = i;
+}
+
+// Unpairs the two objects, looking through the shorter list only.
+void Unpartner(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
+  std::vector<PhysicsPartner>& l0 = PartnersOf(p0);
+  std::vector<PhysicsPartner>& l1 = PartnersOf(p1);
+  bool from_first = l0.size() <= l1.size();
+  std::vector<PhysicsPartner>& near = from_first ? l0 : l1;
+  std::vector<PhysicsPartner>& far = from_first ? l1 : l0;
+  const btBroadphaseProxy* other = from_first ? p1 : p0;
+  for (uint32_t i = 0; i < near.size(); ++i) {
+    if (near[i].proxy != other) continue;
+    uint32_t j = near[i].mirror;
+    if (from_first) {  // p0's list first, as the pair came
+      Unlist(near, i);
+      Unlist(far, j);
+    } else {
+      Unlist(far, j);
+      Unlist(near, i);
+    }
+    return;
+  }
+}
 }  // namespace
 
 void PhysicsPairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  for (btBroadphaseProxy* other : PartnersOf(proxy))
-    if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+  for (const PhysicsPartner& other : PartnersOf(proxy))
+    if (btBroadphasePair* pair = findPair(proxy, other.proxy)) cleanOverlappingPair(*pair, dispatcher);
 }
 
 void PhysicsPairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
-  std::vector<btBroadphaseProxy*> partners = PartnersOf(proxy);  // each removal edits the list
+  std::vector<btBroadphaseProxy*> partners;  // each removal edits the list
+  for (const PhysicsPartner& other : PartnersOf(proxy)) partners.push_back(other.proxy);
   for (btBroadphaseProxy* other : partners) removeOverlappingPair(proxy, other, dispatcher);
 }
 
@@ -1164,8 +1202,7 @@ void PhysicsWorld::Impl::ForEachColliderPair(btBroadphaseProxy* p0, btBroadphase
 }
 
 btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
-  PartnersOf(p0).push_back(p1);
-  PartnersOf(p1).push_back(p0);
+  Partner(p0, p1);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     uint32_t index = found >= 0 ? static_cast<uint32_t>(found) : CreateRecord(c, d);
@@ -1176,8 +1213,7 @@ btBroadphasePair* PhysicsWorld::Impl::addOverlappingPair(btBroadphaseProxy* p0, 
 }
 
 void* PhysicsWorld::Impl::removeOverlappingPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, btDispatcher*) {
-  EraseValue(PartnersOf(p0), p1);
-  EraseValue(PartnersOf(p1), p0);
+  Unpartner(p0, p1);
   ForEachColliderPair(p0, p1, [this](PhysicsColliderEntry* c, PhysicsColliderEntry* d) {
     int found = FindRecord(c, d);
     if (found >= 0) records[static_cast<size_t>(found)].in_broadphase = false;

@@ -16,6 +16,13 @@ namespace zl {
 
 struct PhysicsNodeWatch;
 
+// One of a Bullet object's partners in the broadphase's pairs, and where the partner's own
+// list holds the object: a pair leaves both lists without a search through either.
+struct PhysicsPartner {
+  btBroadphaseProxy* proxy;
+  uint32_t mirror;
+};
+
 // A collider taking part in the world. A solid collider of a body is a child shape of the
 // body's compound ("part"); any other collider has a Bullet object of its own: a trigger
 // (riding on its body if it has one) or a static solid.
@@ -45,7 +52,7 @@ struct PhysicsColliderEntry {
   int64_t solid_step = -1;    // step in which a solid volume of it last went or moved
   int64_t solid_moved_step = -1;  // of those, the last in which it moved
   std::vector<uint32_t> records;
-  std::vector<btBroadphaseProxy*> partners;  // of its own object in the broadphase's pairs
+  std::vector<PhysicsPartner> partners;  // of its own object in the broadphase's pairs
 };
 
 // The colliders and the body on one node, told by the node when it moves.
@@ -76,7 +83,7 @@ struct PhysicsBodyEntry {
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
   int64_t changed_step = -1;
-  std::vector<btBroadphaseProxy*> partners;  // of its Bullet body in the broadphase's pairs
+  std::vector<PhysicsPartner> partners;  // of its Bullet body in the broadphase's pairs
 };
 
 // Two colliders whose Bullet objects are near each other, at least one of them a trigger.
