@@ -205,8 +205,10 @@ struct Renderer::Impl {
   // renderer can test the depth of opaque fragments before it shades them.
   GLuint lit = 0, see_through = 0, depth = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
+  // Every mesh's vertex array reads its copies from the start of this buffer, which each
+  // batch fills anew: Mesa lays out a vertex array whose pointers change from draw to draw
+  // differently after a few draws, and llvmpipe compiles its vertex shaders again for that.
   GLuint instance_vbo = 0;
-  size_t instance_capacity = 0;  // bytes
   std::vector<float> staging;
   std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
   std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
@@ -366,9 +368,12 @@ GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    for (GLuint a = 2; a <= 7; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
+    glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+    const GLsizei stride = kFloatsPerInstance * sizeof(float);
+    for (GLuint a = 0; a < 6; ++a) {
+      glEnableVertexAttribArray(2 + a);
+      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(a * 4 * sizeof(float)));
+      glVertexAttribDivisor(2 + a, 1);
     }
     glBindVertexArray(0);
   }
@@ -533,16 +538,7 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     out[20] = it->unlit ? 1.0f : 0.0f, out[21] = out[22] = out[23] = 0;
     out += kFloatsPerInstance;
   }
-  size_t bytes = staging.size() * sizeof(float);
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-  if (bytes > instance_capacity) {
-    instance_capacity = std::max(bytes, instance_capacity * 2);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);
-  } else {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instance_capacity), nullptr, GL_STREAM_DRAW);  // orphan
-  }
-  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), staging.data());
-  const GLsizei stride = kFloatsPerInstance * sizeof(float);
   for (size_t begin = 0; begin < list.size();) {
     size_t end = begin + 1;
     while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored)
@@ -551,9 +547,8 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
     glFrontFace(list[begin]->mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(m->vao);
-    size_t base = begin * stride;
-    for (GLuint a = 0; a < 6; ++a)
-      glVertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((end - begin) * kFloatsPerInstance * sizeof(float)),
+                 &staging[begin * kFloatsPerInstance], GL_STREAM_DRAW);
     glDrawElementsInstanced(GL_TRIANGLES, m->index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - begin));
     ++stats.batches;
     begin = end;

@@ -179,6 +179,27 @@ TEST_F(RenderTest, ManyCopiesOfOneMeshAreDrawnInAFewBatches) {
   EXPECT_GT(green, samples / 2);
 }
 
+// Each batch draws its own copies, frame after frame: the copies of a second mesh, and the
+// mirrored copies of a mesh after its others, stand where their own nodes are, in their colours.
+TEST_F(RenderTest, EveryBatchDrawsItsOwnCopiesFrameAfterFrame) {
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+  AddMesh("box", {-1.5f, 1.5f, 8}, {1, 1, 1}, Color::Red(), true);
+  AddMesh("box", {-1.5f, -1.5f, 8}, {1, 1, 1}, Color{0, 0, 1}, true);
+  AddMesh("box", {1.5f, 1.5f, 8}, {-1, 1, 1}, Color::White(), true);  // mirrored: a batch of its own
+  AddMesh("sphere", {1.5f, -1.5f, 8}, {1.2f, 1.2f, 1.2f}, Color::Green(), true);
+  const float pixels_per_metre = 60 / (8 * std::tan(30 * kDeg2Rad));
+  const int dx = static_cast<int>(1.5f * pixels_per_metre), dy = dx;
+  for (int frame = 0; frame < 8; ++frame) {
+    Bitmap img = Draw();
+    ExpectNear(img.At(40 - dx, 60 + dy), Color::Red(), 0.01f, "box up left");
+    ExpectNear(img.At(40 - dx, 60 - dy), Color{0, 0, 1}, 0.01f, "box down left");
+    ExpectNear(img.At(40 + dx, 60 + dy), Color::White(), 0.01f, "mirrored box up right");
+    ExpectNear(img.At(40 + dx, 60 - dy), Color::Green(), 0.01f, "sphere down right");
+    ExpectNear(img.At(40, 60), Color::Black(), 0.01f, "nothing in the middle");
+  }
+  EXPECT_EQ(renderer->stats().batches, 3);  // unlit copies cast no shadow
+}
+
 TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
   AddCamera({0, 0, -5}, {0, 0, 0}, Color::Black());
   auto mesh = std::make_shared<Mesh>();
