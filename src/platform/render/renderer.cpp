@@ -258,11 +258,25 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
     msaa_samples = software ? 0 : 4;
   }
   r.samples = std::clamp(msaa_samples, 0, static_cast<int>(max_samples));
-  r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
-  r.see_through = BuildProgram("see-through", kLitVertex, std::string("#define SEE_THROUGH\n") + kLitFragment);
-  r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+  GLuint ui_program = 0;
+  auto compile = [&] {
+    r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
+    r.see_through = BuildProgram("see-through", kLitVertex, std::string("#define SEE_THROUGH\n") + kLitFragment);
+    r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+    ui_program = UiPainter::BuildShader();
+    // Each is used once where it was linked: Mesa finishes a program that it took from its
+    // shader cache on its first use, and the window's context drew broken meshes with
+    // programs whose first use came after the linking context was gone.
+    for (GLuint program : {r.lit, r.see_through, r.depth, ui_program}) glUseProgram(program);
+    glUseProgram(0);
+    glFinish();
+  };
+  if (r.window)
+    r.window->CompileAside(compile);
+  else
+    compile();
   glGenBuffers(1, &r.instance_vbo);
-  r.ui = std::make_unique<UiPainter>();
+  r.ui = std::make_unique<UiPainter>(ui_program);
 
   glGenTextures(1, &r.shadow_tex);
   glBindTexture(GL_TEXTURE_2D, r.shadow_tex);

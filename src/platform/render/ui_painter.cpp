@@ -135,8 +135,9 @@ std::vector<uint8_t> RoundedSprite(int size, int radius) {
 
 }  // namespace
 
-UiPainter::UiPainter() {
-  program_ = BuildProgram("ui", kUiVertex, kUiFragment);
+GLuint UiPainter::BuildShader() { return BuildProgram("ui", kUiVertex, kUiFragment); }
+
+UiPainter::UiPainter(GLuint program) : program_(program) {
   glGenVertexArrays(1, &vao_);
   glGenBuffers(1, &vbo_);
   glBindVertexArray(vao_);

@@ -19,8 +19,10 @@ class Graphic;
 
 class UiPainter {
  public:
-  UiPainter();
+  // Takes over `program`, made by BuildShader.
+  explicit UiPainter(GLuint program);
   ~UiPainter();
+  static GLuint BuildShader();
   UiPainter(const UiPainter&) = delete;
   UiPainter& operator=(const UiPainter&) = delete;
 

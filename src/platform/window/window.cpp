@@ -109,6 +109,33 @@ float GlWindow::PixelScale() const {
 }
 
 void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
+
+void GlWindow::CompileAside(const std::function<void()>& compile) {
+  MakeCurrent();
+#ifdef __EMSCRIPTEN__
+  SDL_GLContext aside = nullptr;  // a browser's canvas has one context
+#else
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext aside = SDL_GL_CreateContext(window_);  // current from here on
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+#endif
+  if (!aside) {
+    MakeCurrent();
+    compile();
+    return;
+  }
+  auto back = [&] {
+    MakeCurrent();  // flushes the aside context: its programs are whole for the window's
+    SDL_GL_DeleteContext(aside);
+  };
+  try {
+    compile();
+  } catch (...) {
+    back();
+    throw;
+  }
+  back();
+}
 void GlWindow::Swap() { SDL_GL_SwapWindow(window_); }
 void GlWindow::SetSize(int width, int height) { SDL_SetWindowSize(window_, width, height); }
 

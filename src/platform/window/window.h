@@ -75,6 +75,12 @@ class GlWindow {
   // Window coordinates to drawable pixels.
   float PixelScale() const;
   void MakeCurrent();
+  // Runs `compile` (which builds shader programs) in a short-lived OpenGL context that shares
+  // its objects with the window's, then makes the window's context current again. Mesa keeps
+  // the GLSL compiler's built-in functions (some 6 MB) for as long as a context that compiled
+  // a shader lives; compiled aside, they are freed before the game's first frame. Where no
+  // such context can be made, `compile` runs in the window's own.
+  void CompileAside(const std::function<void()>& compile);
   void Swap();
   // Resizes the window (and so the drawable); used by --screen on the desktop.
   void SetSize(int width, int height);
