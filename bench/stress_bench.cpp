@@ -6,8 +6,8 @@
 //
 // Each part runs side by side with every collider joining the world in the step after it
 // appears (joins:0, as the world once did) and with the colliders that nothing can meet yet
-// joining a budgeted number a step: the world's default (joins:256) and four times that
-// (joins:1024, which lets a regular stage's lawn of 1,016 tufts join in one step). Per part:
+// joining a budgeted number a step: the world's default (joins:128) and four times that
+// (joins:512). Per part:
 //   step_max_ms       the slowest physics step, every step counted
 //   join_step_max_ms  the slowest of the steps in which 100 or more colliders joined, and the
 //                     step after each (Bullet then moves them into its tree of static things)

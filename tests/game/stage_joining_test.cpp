@@ -46,7 +46,7 @@ int StepsUntilAllJoined(GameWorld& game, int limit) {
 TEST(StageJoining, TheMainSceneIsWholeInTheWorldWithinAFewStepsOfItsBuild) {
   GameWorld game(true);  // booted: both stages are built
   int steps = StepsUntilAllJoined(game, 50);
-  EXPECT_LE(steps, 4);
+  EXPECT_LE(steps, 1016 / zl::PhysicsWorld::Current().joinsPerStep() + 2);  // its lawn, a turn a step
   std::vector<zl::Collider*> colliders = ActiveColliders(game);
   EXPECT_GT(colliders.size(), 2000u);
   EXPECT_EQ(NotInWorld(colliders), 0);

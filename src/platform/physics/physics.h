@@ -80,7 +80,7 @@ class PhysicsWorld final : public EngineSystem {
 
   // A stage of thousands of tufts and objects laid out at rest would join in one long step:
   // they join this many a step instead (a count, so that a run repeats exactly). 0: at once.
-  static constexpr int kDefaultJoinsPerStep = 256;
+  static constexpr int kDefaultJoinsPerStep = 128;
   int joinsPerStep() const;
   void SetJoinsPerStep(int n);
   // The Bullet world underneath, for benchmarks that compare against it.

@@ -351,7 +351,9 @@ TEST_F(PhysicsTest, TumbledBoxesAndCylindersMeetWhereTheirVolumesDo) {
       btTransform tb(btQuaternion(turn_b.x, turn_b.y, turn_b.z, turn_b.w), btVector3(offset.x, offset.y, offset.z));
       btGjkEpaSolver2::sResults result;
       bool overlap = !btGjkEpaSolver2::Distance(judge_a.get(), ta, judge_b.get(), tb, tb.getOrigin(), result);
-      if (overlap) ASSERT_TRUE(btGjkEpaSolver2::Penetration(judge_a.get(), ta, judge_b.get(), tb, tb.getOrigin(), result));
+      if (overlap) {
+        ASSERT_TRUE(btGjkEpaSolver2::Penetration(judge_a.get(), ta, judge_b.get(), tb, tb.getOrigin(), result));
+      }
       if (std::fabs(result.distance) < c.undecided) continue;
       Node* trigger = volume("Trigger", c.round_a, base, size_a, turn_a);
       trigger->GetComponent<Collider>()->SetTrigger(true);
