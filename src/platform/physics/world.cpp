@@ -586,7 +586,7 @@ void PhysicsWorld::Impl::DetachBody(PhysicsBodyEntry* b) {
   // A body still lying where it was laid out has never touched a body that could rest on it
   // (a touch would have woken it), and laid-out neighbours are not woken anyway.
   if (!b->parts.empty() && !b->laid_out) WakeAround(body, false);
-  if (body->getBroadphaseHandle()->m_collisionFilterGroup == kDynamic) --dynamic_bodies;
+  SwapRemove(dynamic_bodies, b, &PhysicsBodyEntry::dynamic_index);
   world.removeRigidBody(body);
   b->in_world = false;
   if (PhysicsNodeWatch* w = b->watch) {
@@ -629,7 +629,10 @@ void PhysicsWorld::Impl::RebuildBody(PhysicsBodyEntry* b) {
   b->seen = rb->node()->LocalToWorld();
   int group = b->parts.empty() ? 0 : (rb->is_kinematic_ ? kKinematic : kDynamic);
   world.addRigidBody(body, group, MaskOf(group));
-  if (group == kDynamic) ++dynamic_bodies;
+  if (group == kDynamic) {
+    b->dynamic_index = static_cast<int>(dynamic_bodies.size());
+    dynamic_bodies.push_back(b);
+  }
   b->in_world = true;
   b->watch = Watch(rb->node());
   b->watch->body = b;
@@ -675,11 +678,13 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   body->updateInertiaTensor();
 }
 
+// Wakes the bodies with solid colliders whose volumes in the broadphase come near `obj`'s.
 void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_laid_out) {
   const btBroadphaseProxy* p = obj->getBroadphaseHandle();
-  if (!p || dynamic_bodies == 0) return;  // a stage being built: nothing to wake yet
+  if (!p || dynamic_bodies.empty()) return;  // a stage being built: nothing to wake yet
   struct Waker : btBroadphaseAabbCallback {
     bool process(const btBroadphaseProxy* q) override {
+      if (q->m_collisionFilterGroup != kDynamic) return true;
       const btCollisionObject* o = ObjectOf(q);
       auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(o));
       if (!body || body->isStaticOrKinematicObject()) return true;
@@ -694,7 +699,18 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_lai
   waker.stirred = &stirred;
   waker.wakes_laid_out = wakes_laid_out;
   btVector3 slack(kWakeSlack, kWakeSlack, kWakeSlack);
-  broadphase.aabbTest(p->m_aabbMin - slack, p->m_aabbMax + slack, waker);
+  btVector3 lo = p->m_aabbMin - slack, hi = p->m_aabbMax + slack;
+  constexpr size_t kFewBodies = 32;
+  if (dynamic_bodies.size() > kFewBodies) {
+    broadphase.aabbTest(lo, hi, waker);
+    return;
+  }
+  // A few bodies (a stage just laid out, or cleared): their volumes in the tree, one by one.
+  btDbvtVolume around = btDbvtVolume::FromMM(lo, hi);
+  for (size_t i = 0; i < dynamic_bodies.size(); ++i) {
+    auto* q = static_cast<const btDbvtProxy*>(dynamic_bodies[i]->body->getBroadphaseHandle());
+    if (Intersect(q->leaf->volume, around)) waker.process(q);
+  }
 }
 
 void PhysicsWorld::Impl::SolidChanged(PhysicsColliderEntry* e) { e->solid_step = last_solid_step = step; }

@@ -79,6 +79,7 @@ struct PhysicsBodyEntry {
   bool laid_out = false;  // joined asleep and has not moved since
   bool woken = false;     // woken or given a velocity before it first joined: joins awake
   int waiting_parts = 0;  // its solid colliders still waiting to join; it joins with the last
+  int dynamic_index = -1;  // in the world's dynamic bodies
   int64_t meant_step = 0;  // the step it would have joined in without waiting
   int list_index = -1, dirty_index = -1;
   Mat4 seen;
@@ -231,7 +232,8 @@ struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {
 
   int64_t step = 0, simulated_steps = 0, joins = 0;
   int64_t last_solid_step = -1;  // of any static collider
-  int dynamic_bodies = 0;         // in the world with solid colliders: the ones a change can wake
+  // In the world with solid colliders: the bodies a change around them can wake.
+  std::vector<PhysicsBodyEntry*> dynamic_bodies;
   uint64_t next_serial = 0;
   float damping_dt = 0.02f;
   bool stirred = true;  // a body may move in the next step: it is awake or was woken or moved

@@ -584,6 +584,30 @@ TEST_F(PhysicsTest, RemovingSupportWakesSleepingBodies) {
   EXPECT_LT(crate->position().y, -3);
 }
 
+// A floor piece that goes wakes exactly the bodies lying on it, in a world of a few bodies
+// as in one of many.
+TEST_F(PhysicsTest, RemovingAFloorPieceWakesTheBodiesOnItAndNoOthers) {
+  for (int rows : {2, 12}) {
+    SCOPED_TRACE(std::to_string(rows * 6) + " bodies");
+    Engine fresh;
+    Node* left = Box("Left", {-5, -0.5f, 0}, {10, 1, 30});
+    Box("Right", {5, -0.5f, 0}, {10, 1, 30});
+    std::vector<Rigidbody*> on_left, on_right;
+    for (int r = 0; r < rows; ++r)
+      for (int k = 0; k < 3; ++k) {
+        on_left.push_back(Body(Box("Crate", {-2.0f - 2 * k, 0.5f, -12.0f + 2 * r})));
+        on_right.push_back(Body(Box("Crate", {2.0f + 2 * k, 0.5f, -12.0f + 2 * r})));
+      }
+    for (int i = 0; i < 300; ++i) fresh.Frame(fresh.fixedDeltaTime());
+    for (Rigidbody* b : on_left) ASSERT_TRUE(b->IsSleeping());
+    for (Rigidbody* b : on_right) ASSERT_TRUE(b->IsSleeping());
+    left->GetComponent<BoxCollider>()->SetEnabled(false);
+    fresh.Frame(fresh.fixedDeltaTime());
+    for (Rigidbody* b : on_left) EXPECT_FALSE(b->IsSleeping());
+    for (Rigidbody* b : on_right) EXPECT_TRUE(b->IsSleeping());
+  }
+}
+
 TEST_F(PhysicsTest, ASleepingWorldIsNotSimulatedYetTriggersStillReport) {
   Floor();
   Node* crate = Box("Crate", {0, 0.5f, 0});
