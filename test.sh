@@ -22,7 +22,7 @@ if [ "${1:-}" = "--sanitize" ]; then
   # Mesa's GL drivers keep allocations until the process ends and are unloaded before the leak
   # check can name them; the tests that open a GL context run without the leak check (still
   # with every address and undefined-behaviour check), all others with it.
-  gl_tests='^(RenderTest|WindowRunTest|WindowPauseTest|WindowPlay|ProgramWindow|ProgramScreen|ProgramProfile|UiPaint|GameLook)'
+  gl_tests='^(RenderTest|CompileAsideTest|WindowRunTest|WindowPauseTest|WindowPlay|ProgramWindow|ProgramScreen|ProgramProfile|UiPaint|GameLook)'
   status=0
   ctest --output-on-failure -j "$jobs" -E "$gl_tests" || status=$?
   ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs" -R "$gl_tests" || status=$?
