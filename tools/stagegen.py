@@ -641,8 +641,9 @@ def black_screen():
                 children=[node("Cover", comps=[stretch(), image("#000000")])])
 
 
-def main_scene(scene_name="Main", first_stage=None):
-    """`first_stage` names a stage ahead of the regular ones (index 0), as a suffix of its templates."""
+def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
+    """`first_stage` names a stage ahead of the regular ones (index 0), as a suffix of its templates;
+    the Sweep part's stages stand `sweep_x` m beside the Hole part's, clear of them."""
     first = [first_stage] if first_stage else []
     hole_stage = {"type": "StageController", "hole_": "Hole",
                   "floors_hole_": ["HoleFloor_" + n for n in first + ["0", "1"]],
@@ -676,7 +677,7 @@ def main_scene(scene_name="Main", first_stage=None):
             node("GameSweep", comps=[{"type": "GameSweep"}], children=[
                 black_screen(),
                 node("GameView", comps=[{"type": "GameView", "current_stage_idx": 0, "dev_stage_idx": 0}], children=[
-                    node("Stages", pos=(80, 0, 0), comps=[sweep_stage]),
+                    node("Stages", pos=(sweep_x, 0, 0), comps=[sweep_stage]),
                     camera_rig(50),
                     game_ui(False),
                 ]),
@@ -783,7 +784,9 @@ def stress_stage():
     template("FallObjects_Stress", node("FallObjects", children=kids))
     w, d = lawn_floor("LawnFloor_Stress", 50, 50, 3.0, beds={94, 95}, spots_per_side=2)
     village("Village_Stress", w, d, seed=9, houses_per_side=12)
-    main_scene("Stress", first_stage="Stress")
+    # Its lawn is 150 m wide: beside the Hole stage (88 m with the grass around it) as far off
+    # as a regular lawn is from a regular Hole stage.
+    main_scene("Stress", first_stage="Stress", sweep_x=150)
     # Tens of thousands of nodes: kept without indentation, a third of the size. The lawn and
     # its village move up so that the mower starts on the road below the lawn, as on every stage.
     lawn_shift = d / 2 - 25
