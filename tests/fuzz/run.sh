@@ -25,7 +25,7 @@ declare -A seeds=(
   [sheet_book]="tests/fuzz/seeds/sheet_book"
   [game_data]="assets/resources/data_def_rel.json"
   [course]="assets/resources/output.json"
-  [wav]="assets/sounds"
+  [wav]="assets/sounds tests/fuzz/seeds/wav"
 )
 declare -A max_len=([wav]=65536 [csv_row]=1024 [replay]=4096)
 declare -A dict=([replay]=replay.dict [csv_row]="" [wav]=wav.dict)

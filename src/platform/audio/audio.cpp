@@ -143,6 +143,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   }
   const int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
   const int64_t frames = converted / static_cast<int64_t>(sizeof(int16_t) * channels);
+  if (frames == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, {}, {}));  // not one whole frame
   const auto* in = reinterpret_cast<const int16_t*>(buffer.data());
   std::vector<int16_t> pcm = channels == 1 ? ToMixingRate<1>(in, frames, spec.freq) : ToMixingRate<2>(in, frames, spec.freq);
   return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, std::move(pcm), {}));

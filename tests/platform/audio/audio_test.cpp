@@ -243,14 +243,23 @@ TEST_F(AudioFiles, HeadersBeyondTheBoundsAreRefusedBeforeDecoding) {
 }
 
 TEST_F(AudioFiles, FilesWithoutSamplesGiveEmptyClips) {
-  // No data at all, and a single byte: less than one frame of 16-bit samples.
-  for (uint32_t bytes : {0u, 1u}) {
+  // No data at all, or less than one frame of 16-bit samples: in mono, in stereo, and in
+  // eight channels (mixed down to two) whose header gives a frame of two bytes, so that
+  // the decoder passes on bytes that do not make one whole frame.
+  struct Case {
+    uint32_t channels, bytes, block_align;  // 0: the header's own
+  };
+  const Case cases[] = {{1, 0, 0}, {1, 1, 0}, {2, 3, 0}, {8, 9, 2}, {8, 15, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.bytes) + " bytes");
     std::string path = (dir / "empty.wav").string();
-    std::ofstream(path, std::ios::binary) << testing_support::WavBytes({1, 22050, 16, bytes, bytes});
+    std::string wav = testing_support::WavBytes({c.channels, 22050, 16, c.bytes, c.bytes});
+    if (c.block_align) wav[32] = static_cast<char>(c.block_align), wav[33] = 0;
+    std::ofstream(path, std::ios::binary) << wav;
     std::string error;
     AudioClipRef clip = AudioClip::LoadWav(path, &error);
-    ASSERT_TRUE(clip) << bytes << ": " << error;
-    EXPECT_EQ(clip->frames(), 0) << bytes;
+    ASSERT_TRUE(clip) << error;
+    EXPECT_EQ(clip->frames(), 0);
   }
 }
 
