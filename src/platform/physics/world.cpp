@@ -683,14 +683,13 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_lai
   const btBroadphaseProxy* p = obj->getBroadphaseHandle();
   if (!p || dynamic_bodies.empty()) return;  // a stage being built: nothing to wake yet
   struct Waker : btBroadphaseAabbCallback {
-    bool process(const btBroadphaseProxy* q) override {
-      if (q->m_collisionFilterGroup != kDynamic) return true;
-      const btCollisionObject* o = ObjectOf(q);
-      auto* body = btRigidBody::upcast(const_cast<btCollisionObject*>(o));
-      if (!body || body->isStaticOrKinematicObject()) return true;
-      if (PhysicsBodyEntry* b = BodyOf(o); b && b->laid_out && !wakes_laid_out) return true;
-      body->activate(true);
+    void Wake(PhysicsBodyEntry* b) const {
+      if (b->laid_out && !wakes_laid_out) return;
+      b->body->activate(true);
       *stirred = true;
+    }
+    bool process(const btBroadphaseProxy* q) override {
+      if (q->m_collisionFilterGroup == kDynamic) Wake(BodyOf(ObjectOf(q)));  // one of dynamic_bodies
       return true;
     }
     bool* stirred;
@@ -709,7 +708,7 @@ void PhysicsWorld::Impl::WakeAround(const btCollisionObject* obj, bool wakes_lai
   btDbvtVolume around = btDbvtVolume::FromMM(lo, hi);
   for (size_t i = 0; i < dynamic_bodies.size(); ++i) {
     auto* q = static_cast<const btDbvtProxy*>(dynamic_bodies[i]->body->getBroadphaseHandle());
-    if (Intersect(q->leaf->volume, around)) waker.process(q);
+    if (Intersect(q->leaf->volume, around)) waker.Wake(dynamic_bodies[i]);
   }
 }
 
