@@ -105,7 +105,8 @@ struct OurWorld {
     world = &PhysicsWorld::Current();
     engine.SetProfiling(true);
     Drive(0);
-    do world->OnPhysicsStep(kDt);  // everything joins, a budget a step
+    // Everything joins, a budget a step: the twin copies what is in the world.
+    do world->OnPhysicsStep(kDt);
     while (world->counts().waiting > 0);
   }
   void Drive(int i) {
@@ -211,11 +212,7 @@ std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   auto built = [&] { return hole_stages->Find("Hole/Scale/HoleCollision") && sweep_stages->Find("Mower/LawnMower/CenterParts/Edges/EdgeCollision"); };
   for (int frame = 0; frame < 1200 && !built(); ++frame) w->engine.Frame(1.0f / 60);
   if (!built()) return nullptr;
-  // The lawn's tufts join a budget a step, and the twin copies what is in the world: step
-  // until none waits, then once more, for everything to settle into the world.
-  w->engine.Frame(1.0f / 60);
-  for (int frame = 0; frame < 1200 && PhysicsWorld::Current().counts().waiting > 0; ++frame) w->engine.Frame(1.0f / 60);
-  w->engine.Frame(1.0f / 60);
+  w->engine.Frame(1.0f / 60);  // one more, for everything to settle into the world
   (hole_stage ? sweep_stages : hole_stages)->SetActive(false);  // one stage in the world
   Node* stages = hole_stage ? hole_stages : sweep_stages;
   // The benchmark moves the hole or mower itself; the handlers of their volumes stay.
