@@ -1,8 +1,11 @@
 #pragma once
 // The hole's trigger volume: opens the floor pieces it overlaps, and swallows falling objects,
 // scoring them as energy by name and as gauge points.
+#include <vector>
+
 #include "platform/core/callback.h"
 #include "platform/core/component.h"
+#include "platform/core/node.h"
 
 class HoleCollision : public zl::Component {
   ZL_COMPONENT(HoleCollision)
@@ -12,8 +15,16 @@ class HoleCollision : public zl::Component {
   void SetEvoPoint(float num) { evo_Point_ = num; }
   float evo_Point() const { return evo_Point_; }
 
+  void OnPhysicsStep() override;
   void OnTriggerEnter(zl::Collider* other) override;
   void OnTriggerLeave(zl::Collider* other) override;
+
+  // A coarse floor piece the hole left takes its tiles out of the world; at most this many
+  // tiles go in one physics step. When the hole jumps back at the end of a part it leaves
+  // dozens of pieces at once, and the rest of them close over the next steps. Their coarse
+  // box is solid again at once and lies where the tiles do, so nothing falls meanwhile.
+  static constexpr int kTilesClosedPerStep = 125;
+  bool IsClosing(const zl::Node* piece) const;
 
   // Energy of a swallowed object by its node name; 0 for a name that scores none.
   static float EnergyOf(const std::string& name);
@@ -22,4 +33,9 @@ class HoleCollision : public zl::Component {
   zl::Callback<float> callback_addgauge;
   zl::Callback<float> callback_addenergy;
   float evo_Point_ = 0;
+  std::vector<zl::Ref<zl::Node>> closing_;  // pieces left whose tiles wait to close, oldest first
+  int tiles_closed_ = 0;                    // in this physics step
+
+  bool HasRoomFor(const zl::Node* piece) const;
+  void Close(zl::Node* piece);
 };

@@ -99,6 +99,72 @@ TEST_F(HoleCollisionTest, FloorOpensUnderTheVolumeAndClosesBehindIt) {
   for (auto* k : kids) EXPECT_FALSE(k->enabled());
 }
 
+// Coarse pieces of 5 x 5 tiles, all tiles enabled and the first of each open, as when the hole
+// lies over them; the hole then leaves them all at once, as it does when it jumps back.
+struct ClosingPieces : HoleCollisionTest {
+  static constexpr int kTiles = 25;
+  std::vector<zl::Ref<zl::Node>> pieces;
+  void MakePieces(int n) {
+    for (int p = 0; p < n; ++p) {
+      auto* piece = Object<zl::BoxCollider>("FloorCollision_Parent", "Untagged");
+      piece->SetTrigger(true);
+      for (int i = 0; i < kTiles; ++i) {
+        auto* tile = zl::Node::Create("FloorCollision", piece->node())->AddComponent<zl::BoxCollider>();
+        tile->SetTrigger(i == 0);
+      }
+      pieces.emplace_back(piece->node());
+    }
+  }
+  zl::BoxCollider* Tile(int piece, int i) const { return pieces[piece]->GetChild(i)->GetComponent<zl::BoxCollider>(); }
+  zl::BoxCollider* Box(int piece) const { return pieces[piece]->GetComponent<zl::BoxCollider>(); }
+  // "closed": every tile disabled and solid; "waiting": tiles still enabled, the first still open.
+  std::string State(int piece) const {
+    int enabled = 0, open = 0;
+    for (int i = 0; i < kTiles; ++i) {
+      enabled += Tile(piece, i)->enabled() ? 1 : 0;
+      open += Tile(piece, i)->isTrigger() ? 1 : 0;
+    }
+    if (enabled == 0 && open == 0) return "closed";
+    if (enabled == kTiles && open == 1 && Tile(piece, 0)->isTrigger()) return "waiting";
+    if (enabled == kTiles && open == 0) return "solid tiles";
+    return std::to_string(enabled) + " enabled, " + std::to_string(open) + " open";
+  }
+  void Step() { world.engine.RunFor(world.engine.fixedDeltaTime()); }
+};
+
+TEST_F(ClosingPieces, PiecesLeftAtOnceCloseAFewAStepTheirBoxesSolidAtOnce) {
+  constexpr int kPerStep = HoleCollision::kTilesClosedPerStep / kTiles;
+  MakePieces(2 * kPerStep + 1);
+  for (auto& p : pieces) volume->OnTriggerLeave(p->GetComponent<zl::BoxCollider>());
+  // The open tile of a waiting piece leaves the hole too: it stays open until its piece closes.
+  volume->OnTriggerLeave(Tile(kPerStep, 0));
+  for (int p = 0; p < static_cast<int>(pieces.size()); ++p) {
+    EXPECT_FALSE(Box(p)->isTrigger()) << p;
+    EXPECT_EQ(State(p), p < kPerStep ? "closed" : "waiting") << p;
+  }
+  Step();
+  for (int p = 0; p < static_cast<int>(pieces.size()); ++p)
+    EXPECT_EQ(State(p), p < 2 * kPerStep ? "closed" : "waiting") << p;
+  Step();
+  for (int p = 0; p < static_cast<int>(pieces.size()); ++p) EXPECT_EQ(State(p), "closed") << p;
+}
+
+TEST_F(ClosingPieces, AWaitingPieceTheHoleComesBackToOpensAfresh) {
+  constexpr int kPerStep = HoleCollision::kTilesClosedPerStep / kTiles;
+  MakePieces(kPerStep + 2);
+  for (auto& p : pieces) volume->OnTriggerLeave(p->GetComponent<zl::BoxCollider>());
+  int back = kPerStep;  // the first of the waiting ones
+  volume->OnTriggerEnter(Box(back));
+  EXPECT_TRUE(Box(back)->isTrigger());
+  EXPECT_EQ(State(back), "solid tiles");  // its old open tile closed; the hole opens what it covers
+  zl::Destroy(pieces[kPerStep + 1].get());  // a waiting piece may go with its stage
+  Step();
+  Step();
+  EXPECT_EQ(State(back), "solid tiles");  // no longer waiting: the queue leaves it alone
+  EXPECT_FALSE(pieces[kPerStep + 1]);
+  for (int p = 0; p < kPerStep; ++p) EXPECT_EQ(State(p), "closed") << p;
+}
+
 TEST(HoleCollisionPhysics, AnObjectOverTheHoleDropsThroughTheOpenedFloor) {
   World world;
   // A floor of four tiles; the hole's volume sits under the first one.
