@@ -68,36 +68,18 @@ std::string CheckWavHeader(const std::string& bytes) {
   return have_format ? "no data chunk" : "no format chunk";
 }
 
-// Brings interleaved 16-bit frames from `rate` to the mixing rate by cubic (Catmull-Rom)
-// interpolation between the four nearest source frames: cheap, and for sounds made at a
-// lower rate as good to the ear as a longer filter.
-template <int kChannels>
-std::vector<int16_t> ToMixingRate(const int16_t* in, int64_t frames, int rate) {
-  if (rate == AudioFormat::kRate) return std::vector<int16_t>(in, in + frames * kChannels);
-  // The source with its first frame repeated once before it and its last twice after it,
-  // so that every output frame has four neighbours.
-  std::vector<float> padded(static_cast<size_t>((frames + 3) * kChannels));
-  for (int c = 0; c < kChannels; ++c) {
-    padded[c] = in[c];
-    for (int k = 1; k <= 2; ++k) padded[(frames + k) * kChannels + c] = in[(frames - 1) * kChannels + c];
-  }
-  std::copy(in, in + frames * kChannels, padded.begin() + kChannels);
-  const int64_t out_frames = frames * AudioFormat::kRate / rate;
-  std::vector<int16_t> out(static_cast<size_t>(out_frames * kChannels));
-  // Output frame j lies at source frame i + step / kRate.
-  int64_t i = 0, step = 0;
-  for (int64_t j = 0; j < out_frames; ++j) {
-    const float t = static_cast<float>(step) / AudioFormat::kRate;
-    const float* p = padded.data() + i * kChannels;  // source frames i - 1 to i + 2
-    for (int c = 0; c < kChannels; ++c) {
-      const float p0 = p[c], p1 = p[kChannels + c], p2 = p[2 * kChannels + c], p3 = p[3 * kChannels + c];
-      float v = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
-      v = std::clamp(v, -32768.0f, 32767.0f);
-      out[j * kChannels + c] = static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);  // to the nearest
-    }
-    for (step += rate; step >= AudioFormat::kRate; step -= AudioFormat::kRate) ++i;
-  }
-  return out;
+// A sound made at another rate plays at the mixing rate by cubic (Catmull-Rom) interpolation
+// between the four source frames nearest to each mixing frame (the first and last frames
+// stand in for those before and after the sound): cheap, and for sounds made at a lower rate
+// as good to the ear as a longer filter. Mixing frame j lies at source frame j * rate / kRate,
+// `step` / kRate past frame `i`. Rounded to 16 bits, as the sound is held.
+int16_t CatmullRom(const int16_t* pcm, int64_t frames, int channels, int c, int64_t i, int64_t step) {
+  auto at = [&](int64_t k) { return static_cast<float>(pcm[std::clamp<int64_t>(k, 0, frames - 1) * channels + c]); };
+  const float t = static_cast<float>(step) / AudioFormat::kRate;
+  const float p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+  float v = p1 + 0.5f * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+  v = std::clamp(v, -32768.0f, 32767.0f);
+  return static_cast<int16_t>(v < 0 ? v - 0.5f : v + 0.5f);  // to the nearest
 }
 
 }  // namespace
@@ -126,7 +108,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
   const int channels = spec.channels == 1 ? 1 : 2;
-  if (length == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, {}, {}));
+  if (length == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, spec.freq, {}, {}));
 
   // SDL brings the samples to 16 bits and at most two channels at their own rate (no
   // resampling there: that is ours, and cheaper).
@@ -143,10 +125,9 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   }
   const int converted = cvt.needed ? cvt.len_cvt : static_cast<int>(length);
   const int64_t frames = converted / static_cast<int64_t>(sizeof(int16_t) * channels);
-  if (frames == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, {}, {}));  // not one whole frame
   const auto* in = reinterpret_cast<const int16_t*>(buffer.data());
-  std::vector<int16_t> pcm = channels == 1 ? ToMixingRate<1>(in, frames, spec.freq) : ToMixingRate<2>(in, frames, spec.freq);
-  return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, std::move(pcm), {}));
+  std::vector<int16_t> pcm(in, in + frames * channels);  // none for less than one whole frame
+  return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, spec.freq, std::move(pcm), {}));
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, std::string* error) {
@@ -166,13 +147,15 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, st
 std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name,
                                                         std::vector<float> samples) {
   samples.resize(samples.size() - samples.size() % AudioFormat::kChannels);
-  return std::shared_ptr<const AudioClip>(new AudioClip(std::move(name), AudioFormat::kChannels, {}, std::move(samples)));
+  return std::shared_ptr<const AudioClip>(
+      new AudioClip(std::move(name), AudioFormat::kChannels, AudioFormat::kRate, {}, std::move(samples)));
 }
 
-AudioClip::AudioClip(std::string name, int channels, std::vector<int16_t> pcm, std::vector<float> floats)
+AudioClip::AudioClip(std::string name, int channels, int rate, std::vector<int16_t> pcm, std::vector<float> floats)
     : name_(std::move(name)),
       channels_(channels),
-      frames_(static_cast<int64_t>(pcm.size() + floats.size()) / channels),
+      rate_(rate),
+      frames_(static_cast<int64_t>(pcm.size() + floats.size()) / channels * AudioFormat::kRate / rate),
       pcm_(std::move(pcm)),
       floats_(std::move(floats)) {}
 
@@ -180,9 +163,17 @@ namespace {
 constexpr float kPcmScale = 1.0f / 32768;
 }  // namespace
 
+int16_t AudioClip::Resampled(int64_t frame, int c) const {
+  const int64_t source = frame * rate_;
+  return CatmullRom(pcm_.data(), static_cast<int64_t>(pcm_.size()) / channels_, channels_, c,
+                    source / AudioFormat::kRate, source % AudioFormat::kRate);
+}
+
 float AudioClip::Sample(int64_t frame, int channel) const {
-  const int64_t at = frame * channels_ + std::min(channel, channels_ - 1);
-  return floats_.empty() ? pcm_[at] * kPcmScale : floats_[at];
+  const int c = std::min(channel, channels_ - 1);
+  if (!floats_.empty()) return floats_[frame * channels_ + c];
+  if (rate_ != AudioFormat::kRate) return Resampled(frame, c) * kPcmScale;
+  return pcm_[frame * channels_ + c] * kPcmScale;
 }
 
 void AudioClip::MixInto(float* out, int64_t first, int64_t count, float gain) const {
@@ -192,8 +183,21 @@ void AudioClip::MixInto(float* out, int64_t first, int64_t count, float gain) co
     for (int64_t i = 0; i < count * 2; ++i) out[i] += in[i] * gain;
     return;
   }
-  const int16_t* in = pcm_.data() + first * channels_;
   const float scale = gain * kPcmScale;
+  if (rate_ != AudioFormat::kRate) {
+    const int64_t source_frames = static_cast<int64_t>(pcm_.size()) / channels_;
+    // Where `first` lies in the source, then a step of `rate_` / kRate a frame.
+    int64_t i = first * rate_ / AudioFormat::kRate, step = first * rate_ % AudioFormat::kRate;
+    for (int64_t f = 0; f < count; ++f) {
+      const float left = CatmullRom(pcm_.data(), source_frames, channels_, 0, i, step) * scale;
+      const float right = channels_ == 1 ? left : CatmullRom(pcm_.data(), source_frames, channels_, 1, i, step) * scale;
+      out[2 * f] += left;
+      out[2 * f + 1] += right;
+      for (step += rate_; step >= AudioFormat::kRate; step -= AudioFormat::kRate) ++i;
+    }
+    return;
+  }
+  const int16_t* in = pcm_.data() + first * channels_;
   if (channels_ == 1) {
     for (int64_t f = 0; f < count; ++f) {
       const float v = in[f] * scale;

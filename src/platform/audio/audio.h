@@ -19,9 +19,8 @@ struct AudioFormat {
   static constexpr int kChannels = 2;
 };
 
-// Bounds on the WAV files a clip is loaded from. A loaded clip keeps 16-bit samples at the
-// mixing rate, one or two channels: at most 176,400 bytes per second (about 106 MB for the
-// longest clip).
+// Bounds on the WAV files a clip is loaded from. A loaded clip keeps 16-bit samples at its
+// file's rate, one or two channels: at most twice its file's bytes (an 8-bit file's).
 inline constexpr uint32_t kMinWavRate = 1000;
 inline constexpr uint32_t kMaxWavRate = 384000;
 inline constexpr uint32_t kMaxWavChannels = 8;
@@ -30,7 +29,7 @@ inline constexpr uintmax_t kMaxWavFileBytes = 256u << 20;
 
 class AudioClip {
  public:
-  // Loads a WAV file and brings it to the mixing rate (a mono file stays mono and sounds the
+  // Loads a WAV file; it plays at the mixing rate (a mono file stays mono and sounds the
   // same on both channels; more than two channels are mixed down to two). A file outside the
   // bounds above, or whose chunks declare more bytes than it holds, is refused. On failure
   // returns null and, when `error` is given, a message naming the file and what is wrong with
@@ -47,6 +46,7 @@ class AudioClip {
                                                       std::vector<float> samples);
 
   const std::string& name() const { return name_; }
+  // Frames at the mixing rate.
   int64_t frames() const { return frames_; }
   float length() const { return static_cast<float>(frames()) / AudioFormat::kRate; }
   // The sample of `frame` on one of the mixing format's channels.
@@ -55,11 +55,16 @@ class AudioClip {
   void MixInto(float* out, int64_t first, int64_t count, float gain) const;
 
  private:
-  AudioClip(std::string name, int channels, std::vector<int16_t> pcm, std::vector<float> floats);
+  AudioClip(std::string name, int channels, int rate, std::vector<int16_t> pcm, std::vector<float> floats);
+  // The 16-bit sample of mixing-rate frame `frame` on channel `c` of a loaded sound kept at
+  // another rate.
+  int16_t Resampled(int64_t frame, int c) const;
   std::string name_;
   int channels_;  // 1 or 2, interleaved
+  int rate_;      // of the samples held: a loaded file's own, the mixing rate for given samples
   int64_t frames_;
-  // One of the two holds the samples: a loaded sound's in 16 bits, given samples as they came.
+  // One of the two holds the samples: a loaded sound's in 16 bits at its file's rate (half
+  // the memory of the mixing rate for the game's 22,050 Hz sounds), given samples as they came.
   std::vector<int16_t> pcm_;
   std::vector<float> floats_;
 };

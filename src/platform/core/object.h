@@ -12,19 +12,26 @@ class Object {
   struct Handle {
     Object* ptr;
   };
-  Object() : handle_(std::make_shared<Handle>(Handle{this})) {}
-  virtual ~Object() { handle_->ptr = nullptr; }
+  Object() = default;
+  virtual ~Object() {
+    if (handle_) handle_->ptr = nullptr;
+  }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  const std::shared_ptr<Handle>& handle() const { return handle_; }
+  // Made when the first reference to the object is: most nodes and components of a stage
+  // (floor tiles, tufts) are never referred to, and a handle apiece would cost them 32 bytes.
+  const std::shared_ptr<Handle>& handle() const {
+    if (!handle_) handle_ = std::make_shared<Handle>(Handle{const_cast<Object*>(this)});
+    return handle_;
+  }
   // Destruction was asked for; the object disappears at the end of the frame.
   bool IsDestroyPending() const { return destroy_pending_; }
 
  private:
   friend class Engine;
   friend class Node;
-  std::shared_ptr<Handle> handle_;
+  mutable std::shared_ptr<Handle> handle_;
   bool destroy_pending_ = false;
 };
 

@@ -35,6 +35,7 @@ in vec4 v_color;
 flat in vec2 v_mode;
 uniform sampler2D u_texture;  // the sprite (white under flat colour)
 uniform sampler2D u_glyphs;   // the font's atlas
+uniform float u_atlas_v_scale;  // glyphs' v are of the font's full atlas height; the texture holds its used rows
 out vec4 frag_color;
 void main() {
   if (v_mode.x < 0.5) {
@@ -44,7 +45,7 @@ void main() {
   } else {
     // Distance-field glyph: the outline sits at v_mode.y; the edge is one screen pixel soft
     // at any size.
-    float d = texture(u_glyphs, v_uv).r;
+    float d = texture(u_glyphs, vec2(v_uv.x, v_uv.y * u_atlas_v_scale)).r;
     float w = max(fwidth(d) * 0.75, 0.002);
     frag_color = vec4(v_color.rgb, v_color.a * smoothstep(v_mode.y - w, v_mode.y + w, d));
   }
@@ -244,13 +245,23 @@ void UiPainter::UploadAtlasRows(int begin, int end) {
                   font_->atlas().data() + static_cast<size_t>(begin) * Font::kAtlasSize);
 }
 
+int UiPainter::AtlasTextureRows(int font_rows) {
+  int rows = 1;
+  while (rows < font_rows && rows < Font::kAtlasSize) rows *= 2;
+  return rows;
+}
+
 void UiPainter::SyncAtlas() {
-  if (!atlas_) {
-    // Made before the first text, so that the shader always meets the same atlas. Its rows
-    // are filled from the font's atlas as glyphs come; rows never filled stay untouched (a
-    // driver need not keep pages that were never written).
-    int size = font_ ? Font::kAtlasSize : 1;
-    atlas_ = MakeTexture(size, size, GL_RED, nullptr, false);
+  // The texture holds the rows the font's glyphs reach, in the smallest power-of-two height
+  // that fits them (a driver clears and keeps every row of a texture, and most of the font's
+  // rows stay blank): the glyphs' v, fractions of the font's full height, are scaled to it
+  // by a power of two, which is exact. Made before the first text, and made taller as the
+  // font grows, so that the shader always meets the same kind of atlas.
+  const int rows = font_ ? AtlasTextureRows(font_->atlasRows()) : 1;
+  if (!atlas_ || rows > atlas_rows_) {
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    atlas_rows_ = rows;
+    atlas_ = MakeTexture(font_ ? Font::kAtlasSize : 1, rows, GL_RED, nullptr, false);
     if (font_) UploadAtlasRows(0, font_->atlasRows());
   } else if (font_ && font_->dirtyEnd() > font_->dirtyBegin()) {
     UploadAtlasRows(font_->dirtyBegin(), font_->dirtyEnd());
@@ -265,6 +276,8 @@ void UiPainter::Flush(const Mat4& view_proj) {
   glUniformMatrix4fv(glGetUniformLocation(program_, "u_view_proj"), 1, GL_FALSE, view_proj.m);
   glUniform1i(glGetUniformLocation(program_, "u_texture"), 0);
   glUniform1i(glGetUniformLocation(program_, "u_glyphs"), 1);
+  glUniform1f(glGetUniformLocation(program_, "u_atlas_v_scale"),
+              static_cast<float>(font_ ? Font::kAtlasSize : 1) / static_cast<float>(atlas_rows_));
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   size_t bytes = vertices_.size() * sizeof(GpuVertex);

@@ -59,10 +59,13 @@ class UiPainter {
   };
   void Push(const GpuVertex& v, GLuint sprite);  // 0: a vertex that needs no sprite
   GLuint SpriteTexture(const std::string& name);
-  void SyncAtlas();  // makes the atlas texture the first time
+  // Rows of the atlas texture for a font whose atlas has `font_rows`: a power of two.
+  static int AtlasTextureRows(int font_rows);
+  void SyncAtlas();  // makes the atlas texture the first time, and again as the font grows
   void UploadAtlasRows(int begin, int end);  // rows [begin, end) of the font's atlas
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0, white_ = 0;
+  int atlas_rows_ = 0;  // of the atlas texture
   size_t capacity_ = 0;
   std::vector<GpuVertex> vertices_;
   std::vector<Run> runs_;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -186,6 +187,66 @@ TEST_F(AudioFiles, WavFilesAreBroughtToTheMixingRateAndFollowTheirSource) {
     for (int f = 0; f < 100; ++f) {
       ASSERT_EQ(mix[f * kCh], clip->Sample(f, 0)) << c.rate << " frame " << f;
       ASSERT_EQ(mix[f * kCh + 1], clip->Sample(f, 1)) << c.rate << " frame " << f;
+    }
+  }
+}
+
+TEST_F(AudioFiles, ClipsKeptAtTheirFilesRatePlayThroughTheirSamplesFromAnyFrame) {
+  // Random 16-bit samples, so that a wrong neighbour or a wrong place between two of them
+  // shows; the second channel differs from the first.
+  struct Case {
+    int rate, channels, frames;
+  } cases[] = {{22050, 1, 3001}, {11025, 2, 1500}, {48000, 2, 4001}, {32000, 1, 2000}, {44100, 2, 700}};
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>(seed >> 16) % 40001 - 20000;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channels");
+    std::vector<int> source;
+    std::vector<float> saved;
+    for (int i = 0; i < c.frames * c.channels; ++i) {
+      source.push_back(next());
+      saved.push_back(source.back() / 32767.0f);
+    }
+    std::string path = (dir / "noise.wav").string();
+    ASSERT_TRUE(SaveWav16(path, saved, c.rate, c.channels));
+    AudioClipRef clip = AudioClip::LoadWav(path);
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->frames(), int64_t{c.frames} * 44100 / c.rate);
+    auto src = [&](int64_t i, int ch) {
+      return static_cast<double>(source[std::clamp<int64_t>(i, 0, c.frames - 1) * c.channels + ch]);
+    };
+    for (int64_t j = 0; j < clip->frames(); ++j) {
+      for (int ch = 0; ch < 2; ++ch) {
+        const int from = std::min(ch, c.channels - 1);
+        const double held = clip->Sample(j, ch) * 32768.0;
+        // Mixing frame j lies at source frame j * rate / 44100: on a source frame the clip
+        // gives that frame's sample, between frames the Catmull-Rom curve through the four
+        // nearest, the first and last frames standing in beyond the ends.
+        const int64_t i = j * c.rate / 44100;
+        const double t = static_cast<double>(j * c.rate % 44100) / 44100;
+        if (t == 0) ASSERT_EQ(held, src(i, from)) << "frame " << j;
+        const double p0 = src(i - 1, from), p1 = src(i, from), p2 = src(i + 1, from), p3 = src(i + 2, from);
+        const double curve =
+            p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
+        ASSERT_NEAR(held, std::clamp(curve, -32768.0, 32767.0), 1.0) << "frame " << j;
+      }
+    }
+    // Played in blocks that start anywhere in it, and round again, the clip sounds as it
+    // is held (a gain of a half changes no bit).
+    AudioMixer mixer;
+    mixer.Start(clip, 0.5f, true);
+    const int64_t played = clip->frames() + 300;
+    for (int64_t f = 0; f < played;) {
+      const int block = static_cast<int>(std::min<int64_t>(37, played - f));
+      std::vector<float> mix = mixer.Render(block);
+      for (int k = 0; k < block; ++k, ++f) {
+        const int64_t at = f % clip->frames();
+        ASSERT_EQ(mix[k * kCh], clip->Sample(at, 0) * 0.5f) << "frame " << f;
+        ASSERT_EQ(mix[k * kCh + 1], clip->Sample(at, 1) * 0.5f) << "frame " << f;
+      }
     }
   }
 }

@@ -169,6 +169,27 @@ TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameAndReferencesTurnNull) {
   EXPECT_TRUE(engine.roots().empty());
 }
 
+TEST_F(LifecycleTest, ReferencesMadeAtAnyTimeTurnNullTogether) {
+  Node* n = Node::Create("A");
+  TestRecorder* component = n->AddComponent<TestRecorder>();
+  Node* unreferenced = Node::Create("B");  // goes without anything ever referring to it
+  engine.Frame(0.02f);
+  Ref<Node> first = n;
+  { Ref<Node> dropped = n; }  // a reference that is gone takes nothing with it
+  Ref<Node> later = n;
+  Ref<Node> copied = later;
+  Ref<TestRecorder> to_component = component;
+  Destroy(n);
+  Destroy(unreferenced);
+  Ref<Node> after_the_ask = n;
+  for (const Ref<Node>* r : {&first, &later, &copied, &after_the_ask}) EXPECT_EQ(r->get(), n);
+  EXPECT_EQ(to_component.get(), component);
+  engine.Frame(0.02f);
+  for (const Ref<Node>* r : {&first, &later, &copied, &after_the_ask}) EXPECT_FALSE(*r);
+  EXPECT_FALSE(to_component);
+  EXPECT_TRUE(engine.roots().empty());
+}
+
 TEST_F(LifecycleTest, DelayedDestroyCountsGameTime) {
   Ref<Node> n = Node::Create("Coin");
   Destroy(n.get(), 0.5f);

@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
+#include "platform/render/font.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -171,6 +172,34 @@ TEST_F(UiPaintTest, TextShowsLatinAndJapaneseGlyphsInsideItsRectangle) {
   EXPECT_GT(Count(img, Rect(50, 200, 400, 100), Color::White()), 300);
   EXPECT_EQ(Count(img, Rect(0, 300, 540, 90), Color::White()), 0);
   EXPECT_EQ(Count(img, Rect(0, 520, 540, 60), Color::White()), 0);
+}
+
+TEST_F(UiPaintTest, TextLooksTheSameAfterTheAtlasTextureGrewAndNewGlyphsShow) {
+  Label<Text>("Coins 120", {100, 400}, {800, 200}, 120);
+  Bitmap before = Draw();
+  // New glyphs until the font's atlas has outgrown the power-of-two height that held it:
+  // the texture is made anew, taller, and every glyph is read from its new place.
+  std::shared_ptr<Font> font = Font::Default();
+  ASSERT_TRUE(font);
+  int texture_rows = 1;
+  while (texture_rows < font->atlasRows()) texture_rows *= 2;
+  ASSERT_LT(texture_rows, Font::kAtlasSize);
+  char32_t last = U'\u4e00';
+  for (; font->atlasRows() <= texture_rows; ++last) font->Glyph(last);
+  --last;
+  ASSERT_GE(font->Glyph(last).v0 * Font::kAtlasSize, texture_rows * 0.5f);  // in the rows that were added
+  std::string late;
+  for (char32_t c : {last, last, last}) {  // UTF-8 of a character below U+10000
+    late += static_cast<char>(0xE0 | (c >> 12));
+    late += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    late += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  Label<Text>(late.c_str(), {100, 1200}, {800, 200}, 120);
+  Bitmap after = Draw();
+  for (int y = 150; y < 350; ++y)
+    for (int x = 0; x < 540; ++x) ASSERT_EQ(after.At(x, y), before.At(x, y)) << x << ", " << y;
+  EXPECT_GT(Count(after, Rect(50, 600, 400, 100), Color::White()), 300);
+  EXPECT_EQ(Count(before, Rect(50, 600, 400, 100), Color::White()), 0);
 }
 
 TEST_F(UiPaintTest, BoldAndSizeMakeMoreInk) {
