@@ -227,7 +227,9 @@ TEST_F(AudioFiles, ClipsKeptAtTheirFilesRatePlayThroughTheirSamplesFromAnyFrame)
         // nearest, the first and last frames standing in beyond the ends.
         const int64_t i = j * c.rate / 44100;
         const double t = static_cast<double>(j * c.rate % 44100) / 44100;
-        if (t == 0) ASSERT_EQ(held, src(i, from)) << "frame " << j;
+        if (t == 0) {
+          ASSERT_EQ(held, src(i, from)) << "frame " << j;
+        }
         const double p0 = src(i - 1, from), p1 = src(i, from), p2 = src(i + 1, from), p3 = src(i + 2, from);
         const double curve =
             p1 + 0.5 * t * (p2 - p0 + t * (2 * p0 - 5 * p1 + 4 * p2 - p3 + t * (3 * (p1 - p2) + p3 - p0)));
