@@ -24,7 +24,6 @@ class HoleCollision : public zl::Component {
   // dozens of pieces at once, and the rest of them close over the next steps. Their coarse
   // box is solid again at once and lies where the tiles do, so nothing falls meanwhile.
   static constexpr int kTilesClosedPerStep = 125;
-  bool IsClosing(const zl::Node* piece) const;
 
   // Energy of a swallowed object by its node name; 0 for a name that scores none.
   static float EnergyOf(const std::string& name);
@@ -36,6 +35,7 @@ class HoleCollision : public zl::Component {
   std::vector<zl::Ref<zl::Node>> closing_;  // pieces left whose tiles wait to close, oldest first
   int tiles_closed_ = 0;                    // in this physics step
 
+  bool IsClosing(const zl::Node* piece) const;
   bool HasRoomFor(const zl::Node* piece) const;
   void Close(zl::Node* piece);
 };

@@ -19,7 +19,7 @@ class Object {
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
-  // Made when the first reference to the object is: most nodes and components of a stage
+  // Made with the first reference to the object: most nodes and components of a stage
   // (floor tiles, tufts) are never referred to, and a handle apiece would cost them 32 bytes.
   const std::shared_ptr<Handle>& handle() const {
     if (!handle_) handle_ = std::make_shared<Handle>(Handle{const_cast<Object*>(this)});
