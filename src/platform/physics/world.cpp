@@ -158,7 +158,8 @@ void Unlist(std::vector<PhysicsPartner>& list, uint32_t i) {
   if (i < list.size()) PartnersOf(list[i].proxy)[list[i].mirror].mirror = i;
 }
 
-// Unpairs the two objects, looking through the shorter list only.
+// Unpairs the two objects, looking through the shorter list only. Each list holds the other
+// object once, so taking it out of one list moves nothing in the other.
 void Unpartner(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
   std::vector<PhysicsPartner>& l0 = PartnersOf(p0);
   std::vector<PhysicsPartner>& l1 = PartnersOf(p1);
@@ -166,18 +167,13 @@ void Unpartner(btBroadphaseProxy* p0, btBroadphaseProxy* p1) {
   std::vector<PhysicsPartner>& near = from_first ? l0 : l1;
   std::vector<PhysicsPartner>& far = from_first ? l1 : l0;
   const btBroadphaseProxy* other = from_first ? p1 : p0;
-  for (uint32_t i = 0; i < near.size(); ++i) {
-    if (near[i].proxy != other) continue;
-    uint32_t j = near[i].mirror;
-    if (from_first) {  // p0's list first, as the pair came
+  for (uint32_t i = 0; i < near.size(); ++i)
+    if (near[i].proxy == other) {
+      uint32_t j = near[i].mirror;
       Unlist(near, i);
       Unlist(far, j);
-    } else {
-      Unlist(far, j);
-      Unlist(near, i);
+      return;
     }
-    return;
-  }
 }
 }  // namespace
 
