@@ -13,7 +13,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "map/CoursePreview.h"
 #include "map/KeyFrameList.h"
 #include "map/MapControll.h"

@@ -1,6 +1,12 @@
 # cmake -DSRC=<src dir> -P CheckRooms.cmake
-# Fails when an engine room includes a header of a room that is not below it.
+# Fails when a folder includes a header of a folder that is not below it: an engine room
+# (src/platform/<room>/) one of a room above it or any game code, a game folder (src/<folder>/)
+# one of a game folder above it. Each `below_` list names every folder under that one, not
+# only the next layer, so a folder may reach down past its neighbours.
 cmake_minimum_required(VERSION 3.25)
+
+# The engine, bottom first: core; scene; ui; physics, anim, audio, io and window side by side;
+# render; run.
 set(below_core "")
 set(below_scene core)
 set(below_ui core scene)
@@ -12,6 +18,26 @@ set(below_window core)
 set(below_render core scene ui window)
 set(below_run core scene ui window render io)
 set(rooms core scene ui physics anim audio io window render run)
+
+# The game, bottom first: what several folders share and the small libraries that know
+# nothing of the game (common, Easing, AppScript, Lib, sound); the course maps and the data
+# caches that read them; the screens; the two parts' play; the game flow; the developer
+# tools; the application on top.
+set(game_below_common "")
+set(game_below_Easing "")
+set(game_below_AppScript "")
+set(game_below_Lib "")
+set(game_below_sound "")
+set(game_below_map common)
+set(game_below_data common map)
+set(game_below_ui common Easing)
+set(game_below_hole common Easing Lib sound ui)
+set(game_below_sweep common Easing Lib sound ui)
+set(game_below_game common Easing AppScript Lib sound map data ui hole sweep)
+set(game_below_dev ${game_below_game} game)
+set(game_below_app ${game_below_dev} dev)
+set(game_folders common Easing AppScript Lib sound map data ui hole sweep game dev app)
+
 set(faults "")
 foreach(room ${rooms})
   file(GLOB files "${SRC}/platform/${room}/*.h" "${SRC}/platform/${room}/*.cpp")
@@ -29,8 +55,32 @@ foreach(room ${rooms})
     endforeach()
   endforeach()
 endforeach()
+
+foreach(folder ${game_folders})
+  file(GLOB_RECURSE files "${SRC}/${folder}/*.h" "${SRC}/${folder}/*.cpp")
+  foreach(file ${files})
+    file(STRINGS "${file}" includes REGEX "^#include \"")
+    foreach(line ${includes})
+      if(line MATCHES "^#include \"platform/")
+        continue()
+      endif()
+      if(NOT line MATCHES "^#include \"([A-Za-z]+)/")
+        list(APPEND faults "${file}: an include without its folder (${line})")
+        continue()
+      endif()
+      set(other ${CMAKE_MATCH_1})
+      if(NOT other STREQUAL folder AND NOT other IN_LIST game_below_${folder})
+        list(APPEND faults "${file}: ${folder} includes ${other}, which is not below it (${line})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(faults)
+  # One fault a line, unwrapped (a fatal error's text is wrapped), then the failure.
   list(JOIN faults "\n" text)
-  message(FATAL_ERROR "${text}")
+  message("${text}")
+  list(LENGTH faults count)
+  message(FATAL_ERROR "${count} include(s) reach a folder that is not below")
 endif()
-message(STATUS "every engine room includes only the rooms below it")
+message(STATUS "every engine room and game folder includes only the folders below it")

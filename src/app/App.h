@@ -7,13 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "app/StageCommand.h"
+#include "common/AppRoot.h"
+#include "common/StageCommand.h"
 #include "platform/core/component.h"
 
 class PartRoot;
 class StageController;
 
-class App : public zl::Component {
+class App : public AppRoot {
   ZL_COMPONENT(App)
  public:
   void StartGame();

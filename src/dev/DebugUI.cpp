@@ -1,6 +1,6 @@
 #include "dev/DebugUI.h"
 
-#include "app/App.h"
+#include "common/AppRoot.h"
 #include "dev/DevTop.h"
 #include "game/GameMain.h"
 #include "platform/core/log.h"

@@ -9,7 +9,7 @@
 #include "platform/core/object.h"
 #include "ui/UIBase.h"
 
-class App;
+class AppRoot;
 class DevTop;
 class GameMain;
 
@@ -21,7 +21,7 @@ class DebugUI : public UIBase {
 
   void SetCallBack(zl::Callback<const std::string&> func);
   void Init();
-  void ClearAll();
+  void ClearAll() override;
   bool IsShowPopup() const;
   // Hides every panel of `size_`, then shows the one named `child_name` ("all": none).
   zl::Node* VisibleChildByName(const std::string& child_name);
@@ -38,7 +38,7 @@ class DebugUI : public UIBase {
   void OnEnable() override;
 
  private:
-  zl::Ref<App> app_;
+  zl::Ref<AppRoot> app_;
   zl::Ref<DevTop> devtop_;
   zl::Ref<GameMain> game_main_;
   zl::Callback<const std::string&> callback_ = zl::kDoNothing;

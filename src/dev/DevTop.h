@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/StageCommand.h"
+#include "common/StageCommand.h"
 #include "platform/core/object.h"
 #include "ui/UIBase.h"
 

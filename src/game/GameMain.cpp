@@ -1,11 +1,11 @@
 #include "game/GameMain.h"
 
-#include "app/App.h"
-#include "dev/DebugUI.h"
+#include "common/AppRoot.h"
 #include "game/GameView.h"
 #include "game/PartRoot.h"
 #include "platform/core/log.h"
 #include "platform/scene/fields.h"
+#include "ui/UIBase.h"
 
 ZL_REGISTER(GameMain) {
   t.Field("app_", &GameMain::app_);
@@ -20,7 +20,7 @@ void GameMain::Init() {
   zl::Node* view = node()->Find("GameView");
   zl::Node* debug = node()->Find("DebugUI");
   game_view_ = view ? view->GetComponent<GameView>() : nullptr;
-  debug_ui_ = debug ? debug->GetComponent<DebugUI>() : nullptr;
+  debug_ui_ = debug ? debug->GetComponent<UIBase>() : nullptr;
   if (game_view_)
     game_view_->Init();
   else

@@ -3,20 +3,19 @@
 // start, and a mode callback that hears "home" or "play". Nothing in the regular game starts it.
 #include <cstdint>
 
-#include "app/StageCommand.h"
+#include "common/StageCommand.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 
-class App;
+class AppRoot;
 class GameView;
-class DebugUI;
+class UIBase;
 
 class GameMain : public zl::Component {
   ZL_COMPONENT(GameMain)
  public:
   void OnCreate() override;
   GameView* GetGameView() const { return game_view_.get(); }
-  DebugUI* GetDebugUI() const { return debug_ui_.get(); }
   void SetCallBack(StageCommandCallback func) { callback_ = std::move(func); }
   void SetModeCallBack(ModeCallback func) { mode_callback_ = std::move(func); }
   void Init();
@@ -31,9 +30,10 @@ class GameMain : public zl::Component {
  private:
   StageCommandCallback callback_ = zl::kDoNothing;
   ModeCallback mode_callback_ = zl::kDoNothing;
-  zl::Ref<App> app_;
+  zl::Ref<AppRoot> app_;
   zl::Ref<GameView> game_view_;
-  zl::Ref<DebugUI> debug_ui_;
+  // The debug overlay on child "DebugUI", hidden whenever this root clears itself.
+  zl::Ref<UIBase> debug_ui_;
   bool isinit_ = false;
   zl::Ref<zl::Node> blackScreen;
 };

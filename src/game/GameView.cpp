@@ -20,7 +20,7 @@
 #include "sound/GameSound.h"
 #include "ui/Fade.h"
 #include "ui/GameUI.h"
-#include "game/LabelText.h"
+#include "ui/LabelText.h"
 
 ZL_REGISTER(GameView) {
   t.Field("current_stage_idx", &GameView::current_stage_idx);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/StageCommand.h"
+#include "common/StageCommand.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/StageCommand.h"
+#include "common/StageCommand.h"
 #include "platform/core/component.h"
 #include "platform/core/object.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/StageCommand.h"
+#include "common/StageCommand.h"
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"

@@ -10,7 +10,7 @@
 #include "platform/scene/fields.h"
 #include "ui/UIPointerUtil.h"
 #include "platform/ui/graphic.h"
-#include "game/LabelText.h"
+#include "ui/LabelText.h"
 
 ZL_REGISTER(HoleAction) {
   t.Field("move_speed_", &HoleAction::move_speed_);

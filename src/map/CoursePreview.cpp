@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "map/DynamicLine.h"
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"

@@ -1,7 +1,6 @@
 #include "map/MapBuilder.h"
 
-#include "app/GlobalObject.h"
-#include "game/GameView.h"
+#include "common/GlobalObject.h"
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"
@@ -20,8 +19,6 @@ const char* DirName(MapBuilder::DIR dir) {
     default: return "NONE";
   }
 }
-
-void MapBuilder::SetGameView(GameView* game_view) { game_view_ = game_view; }
 
 void MapBuilder::Init() {
   if (isinit_) return;

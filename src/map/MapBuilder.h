@@ -43,7 +43,7 @@ class MapBuilder : public zl::Component {
 
   float object_space_ = 1;  // distance between neighbouring cells in the placed course
 
-  void SetGameView(GameView* game_view);
+  void SetGameView(zl::Ref<GameView> game_view) { game_view_ = std::move(game_view); }
   zl::Node* GetBuildingCameraPosition() const { return building_camera_position.get(); }
   zl::Node* GetBuildingCameraPosition2() const { return building_camera_position2.get(); }
 

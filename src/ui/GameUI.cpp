@@ -1,12 +1,9 @@
 #include "ui/GameUI.h"
 
-#include "game/GameView.h"
 #include "platform/scene/fields.h"
 #include "ui/ScreenNodes.h"
 
 ZL_REGISTER(GameUI) {}
-
-void GameUI::SetGameView(GameView* obj) { game_view_ = obj; }
 
 void GameUI::Init() {
   if (IsSetuped()) return;

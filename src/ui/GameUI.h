@@ -24,11 +24,12 @@ class GameUI : public UIBase {
     void UpdateView();
   };
 
-  void SetGameView(GameView* obj);
+  // Takes the view's reference as the view makes it (`SetGameView(this)`), so the screen
+  // needs no more of the view than its name.
+  void SetGameView(zl::Ref<GameView> obj) { game_view_ = std::move(obj); }
   GameView* GetGameView() const { return game_view_.get(); }
   // Once: gathers the widgets and finds the HUD container.
   void Init();
-  void ClearAll() {}
   void SetVisibleUI(bool active);
   void SetVisibleWaitScreen(bool active);
   // Hides every child of the HUD container, then shows the one at `child_name` and returns

@@ -1,12 +1,9 @@
 #include "ui/HomeUI.h"
 
-#include "game/GameView.h"
 #include "platform/scene/fields.h"
 #include "ui/ScreenNodes.h"
 
 ZL_REGISTER(HomeUI) {}
-
-void HomeUI::SetGameView(GameView* obj) { game_view_ = obj; }
 
 void HomeUI::SetCallBack(zl::Callback<const std::string&> func) {
   callback_ = func ? std::move(func) : zl::Callback<const std::string&>(zl::kDoNothing);

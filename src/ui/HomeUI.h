@@ -12,12 +12,13 @@ class GameView;
 class HomeUI : public UIBase {
   ZL_COMPONENT(HomeUI)
  public:
-  void SetGameView(GameView* obj);
+  // Takes the view's reference as the view makes it (`SetGameView(this)`), so the screen
+  // needs no more of the view than its name.
+  void SetGameView(zl::Ref<GameView> obj) { game_view_ = std::move(obj); }
   GameView* GetGameView() const { return game_view_.get(); }
   // Held for the owner; the screen itself never calls it.
   void SetCallBack(zl::Callback<const std::string&> func);
   void Init();
-  void ClearAll() {}
   void SetVisibleUI(bool active);
   void SetVisibleWaitScreen(bool active);
 

@@ -26,6 +26,8 @@ class UIBase : public zl::Component {
   // added before (scene-bound ones stay). Nothing happens when there is no such button.
   void AddButtonCallback(const std::string& _name, zl::Callback<> fnc);
   bool IsSetuped() const { return b_ui_setuped; }
+  // Returns the screen to how it was before a start; a screen that keeps nothing does nothing.
+  virtual void ClearAll() {}
 
   const std::vector<zl::Ref<zl::Button>>& GatheredButtons() const { return uilist_button; }
   const std::vector<zl::Ref<zl::Text>>& GatheredTexts() const { return uilist_text; }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/App.h"
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "app/Startup.h"
 #include "dev/DevTop.h"
 #include "platform/core/log.h"

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
 #include "platform/scene/assets.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"

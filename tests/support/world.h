@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 #include "platform/scene/assets.h"
 #include "platform/core/engine.h"
 #include "platform/scene/loader.h"

@@ -165,12 +165,20 @@ struct FieldCodec<Ref<T>> {
         v = target;
       } else {
         T* c = target->GetComponent<T>();
-        if (!c) where.Fail("node \"" + path + "\" has no component " + T::StaticType().name);
+        if (!c) where.Fail("node \"" + path + "\" has no component " + ReferencedTypeName());
         v = c;
       }
     });
   }
   static void Copy(const Ref<T>& s, Ref<T>& d, const CloneContext& ctx) { d = ctx.Map(s.get()); }
+  // A registered component names its type; an interface that several may implement says
+  // which it stands for in `kComponentName`.
+  static std::string ReferencedTypeName() {
+    if constexpr (requires { T::StaticType(); })
+      return T::StaticType().name;
+    else
+      return T::kComponentName;
+  }
 };
 
 template <class T>

@@ -1,4 +1,4 @@
-#include "app/GlobalObject.h"
+#include "common/GlobalObject.h"
 
 #include "platform/core/engine.h"
 #include "platform/scene/fields.h"

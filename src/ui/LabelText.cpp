@@ -1,4 +1,4 @@
-#include "game/LabelText.h"
+#include "ui/LabelText.h"
 
 #include "platform/core/node.h"
 #include "platform/ui/text.h"
