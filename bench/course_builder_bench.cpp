@@ -6,12 +6,12 @@
 // (`scan_ratio`). The ribbon keeps to a bounded number of points, so past some 200 x 200
 // cells the build grows only with the trace.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "common/GlobalObject.h"
 #include "map/CoursePreview.h"

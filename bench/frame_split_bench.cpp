@@ -18,15 +18,15 @@
 #include <memory>
 
 #include "app/AutoPlayer.h"
-#include "platform/scene/assets.h"
 #include "platform/core/engine.h"
-#include "platform/render/gl.h"
 #include "platform/core/log.h"
-#include "platform/physics/physics.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/loader.h"
 #include "platform/io/store.h"
+#include "platform/physics/physics.h"
+#include "platform/render/gl.h"
+#include "platform/render/renderer.h"
 #include "platform/run/window_loop.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/loader.h"
 
 using namespace zl;
 

@@ -22,10 +22,10 @@
 // the same on its own overlaps: it switches the contact response of floor pieces and objects,
 // adds and removes a coarse piece's tiles and removes cut tufts. Removals happen after the
 // step in both worlds (our engine destroys nodes at the end of the frame), outside the timing.
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btGhostObject.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,15 +38,15 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/scene/assets.h"
+#include "hole/HoleCollision.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
+#include "platform/io/store.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/world.h"
-#include "hole/HoleCollision.h"
+#include "platform/scene/assets.h"
 #include "platform/scene/loader.h"
-#include "platform/io/store.h"
+#include "platform/scene/mesh.h"
 #include "scratch_store.h"
 
 using namespace zl;
@@ -85,7 +85,6 @@ class BenchTriggerCount : public Component {
   void OnTriggerLeave(Collider*) override { ++leaves; }
 };
 ZL_REGISTER(BenchTriggerCount) {}
-
 
 // A stage in our engine: the moving part is `mover`, its trigger volume counts its events.
 struct OurWorld {
@@ -173,7 +172,8 @@ std::unique_ptr<OurWorld> SyntheticSweep() {
   Node* root = Node::Create("SweepStage");
   StaticBox(root, "Ground", {0, -0.5f, 0}, {80, 1, 80}, false);
   for (int x = 0; x < 60; ++x)
-    for (int z = 0; z < 50; ++z) StaticBox(root, "Grass", {x * 0.5f - 15, 0.1f, z * 0.5f - 12.5f}, {0.2f, 0.2f, 0.2f}, true);
+    for (int z = 0; z < 50; ++z)
+      StaticBox(root, "Grass", {x * 0.5f - 15, 0.1f, z * 0.5f - 12.5f}, {0.2f, 0.2f, 0.2f}, true);
   for (int i = 0; i < 40; ++i) {
     float a = 2 * kPi * static_cast<float>(i) / 40;
     StaticBox(root, "House", {22 * std::cos(a), 1, 22 * std::sin(a)}, {2, 2, 2}, false);
@@ -209,10 +209,13 @@ std::unique_ptr<OurWorld> RealStage(bool hole_stage) {
   Node* hole_stages = FindInScene("GameHole/GameView/Stages");
   Node* sweep_stages = FindInScene("GameSweep/GameView/Stages");
   if (!hole_stages || !sweep_stages) return nullptr;
-  auto built = [&] { return hole_stages->Find("Hole/Scale/HoleCollision") && sweep_stages->Find("Mower/LawnMower/CenterParts/Edges/EdgeCollision"); };
+  auto built = [&] {
+    return hole_stages->Find("Hole/Scale/HoleCollision") &&
+           sweep_stages->Find("Mower/LawnMower/CenterParts/Edges/EdgeCollision");
+  };
   for (int frame = 0; frame < 1200 && !built(); ++frame) w->engine.Frame(1.0f / 60);
   if (!built()) return nullptr;
-  w->engine.Frame(1.0f / 60);  // one more, for everything to settle into the world
+  w->engine.Frame(1.0f / 60);                                   // one more, for everything to settle into the world
   (hole_stage ? sweep_stages : hole_stages)->SetActive(false);  // one stage in the world
   Node* stages = hole_stage ? hole_stages : sweep_stages;
   // The benchmark moves the hole or mower itself; the handlers of their volumes stay.
@@ -244,7 +247,7 @@ struct BareWorld {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  std::map<std::tuple<int, float, float, float>, btCollisionShape*> simple;  // boxes and cylinders by size
+  std::map<std::tuple<int, float, float, float>, btCollisionShape*> simple;         // boxes and cylinders by size
   std::map<std::tuple<const Mesh*, float, float, float>, btCollisionShape*> hulls;  // by mesh and scale
   // The moving part: its body (if it collides) and the ghosts riding on it.
   const Path& path;
@@ -407,10 +410,13 @@ struct BareWorld {
         body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->setActivationState(DISABLE_DEACTIVATION);
       }
-      if (const btRigidBody* twin = OursOf(ours, rb)) body->setDamping(twin->getLinearDamping(), twin->getAngularDamping());
+      if (const btRigidBody* twin = OursOf(ours, rb))
+        body->setDamping(twin->getLinearDamping(), twin->getAngularDamping());
       int c = rb->constraints();
-      body->setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
-      body->setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
+      body->setLinearFactor(
+          btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
+      body->setAngularFactor(
+          btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
       world.addRigidBody(body.get());
       if (!rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
       if (rb->node() == ours.mover) mover_body = body.get();
@@ -446,7 +452,9 @@ struct BareWorld {
     auto it = infos.find(o);
     return handlers && it != infos.end() ? &it->second : nullptr;
   }
-  static bool FloorPiece(const Info& info) { return info.name == "FloorCollision_Parent" || info.name == "FloorCollision"; }
+  static bool FloorPiece(const Info& info) {
+    return info.name == "FloorCollision_Parent" || info.name == "FloorCollision";
+  }
   void Entered(btCollisionObject* o, int step) {
     const Info* handled = Handled(o);
     if (!handled) return;
@@ -476,7 +484,8 @@ struct BareWorld {
   }
   // What the handlers removed, as our engine destroys nodes after the step.
   void Remove(int step) {
-    auto due = std::stable_partition(removals.begin(), removals.end(), [step](const auto& r) { return r.first > step; });
+    auto due =
+        std::stable_partition(removals.begin(), removals.end(), [step](const auto& r) { return r.first > step; });
     for (auto it = due; it != removals.end(); ++it) {
       btCollisionObject* o = it->second;
       if (!o->getBroadphaseHandle()) continue;
@@ -572,7 +581,8 @@ void Report(benchmark::State& state, const Totals& t, const OurWorld& ours, cons
   state.counters["enters_ours"] = ours.count->enters;
   state.counters["enters_bare"] = bare.enters;
   if (bare.missing > 0)
-    state.SkipWithError((std::to_string(bare.missing) + " colliders had not joined our world when the twin copied it").c_str());
+    state.SkipWithError(
+        (std::to_string(bare.missing) + " colliders had not joined our world when the twin copied it").c_str());
   PhysicsWorld::Counts c = ours.world->counts();
   state.counters["bodies"] = c.bodies;
   state.counters["colliders"] = c.colliders;

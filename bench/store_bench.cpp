@@ -28,8 +28,8 @@ struct TempFolder {
 };
 
 constexpr int kWritesPerFrame = 8;
-const char* const kKeys[kWritesPerFrame] = {"Money", "Energy", "TimerLevel", "SizeLevel",
-                                            "SpeedLevel", "Stage_Index", "EnableBGM", "EnableSE"};
+const char* const kKeys[kWritesPerFrame] = {"Money",      "Energy",      "TimerLevel", "SizeLevel",
+                                            "SpeedLevel", "Stage_Index", "EnableBGM",  "EnableSE"};
 
 void BM_StoreWrites(benchmark::State& state) {
   TempFolder dir;

@@ -233,12 +233,10 @@ float EaseUtil::EaseOutElastic(float t, float total, float begin, float end, flo
   if (x == 1.0f) return c + begin;
   if (p == 0.0f) p = total * 0.3f;
   ElasticShape e = Shape(c, a, p);
-  return e.amplitude * std::exp2(-10.0f * x) * std::sin((x * total - e.shift) * kTwoPi / p) + c +
-         begin;
+  return e.amplitude * std::exp2(-10.0f * x) * std::sin((x * total - e.shift) * kTwoPi / p) + c + begin;
 }
 
-float EaseUtil::EaseInOutElastic(float t, float total, float begin, float end, float a,
-                                 float p) {
+float EaseUtil::EaseInOutElastic(float t, float total, float begin, float end, float a, float p) {
   if (t == 0.0f) return begin;
   float c = end - begin;
   float h = t / (total * 0.5f);
@@ -258,37 +256,68 @@ float Ease::Eval(EaseType type, float t, float total, float begin, float end) {
     t = total;
   }
   switch (type) {
-    case EaseType::Linear: return EaseUtil::EaseLinear(t, total, begin, end);
-    case EaseType::InSine: return EaseUtil::EaseInSine(t, total, begin, end);
-    case EaseType::OutSine: return EaseUtil::EaseOutSine(t, total, begin, end);
-    case EaseType::InOutSine: return EaseUtil::EaseInOutSine(t, total, begin, end);
-    case EaseType::InQuad: return EaseUtil::EaseInQuad(t, total, begin, end);
-    case EaseType::OutQuad: return EaseUtil::EaseOutQuad(t, total, begin, end);
-    case EaseType::InOutQuad: return EaseUtil::EaseInOutQuad(t, total, begin, end);
-    case EaseType::InCubic: return EaseUtil::EaseInCubic(t, total, begin, end);
-    case EaseType::OutCubic: return EaseUtil::EaseOutCubic(t, total, begin, end);
-    case EaseType::InOutCubic: return EaseUtil::EaseInOutCubic(t, total, begin, end);
-    case EaseType::InQuart: return EaseUtil::EaseInQuart(t, total, begin, end);
-    case EaseType::OutQuart: return EaseUtil::EaseOutQuart(t, total, begin, end);
-    case EaseType::InOutQuart: return EaseUtil::EaseInOutQuart(t, total, begin, end);
-    case EaseType::InQuint: return EaseUtil::EaseInQuint(t, total, begin, end);
-    case EaseType::OutQuint: return EaseUtil::EaseOutQuint(t, total, begin, end);
-    case EaseType::InOutQuint: return EaseUtil::EaseInOutQuint(t, total, begin, end);
-    case EaseType::InExpo: return EaseUtil::EaseInExpo(t, total, begin, end);
-    case EaseType::OutExpo: return EaseUtil::EaseOutExpo(t, total, begin, end);
-    case EaseType::InOutExpo: return EaseUtil::EaseInOutExpo(t, total, begin, end);
-    case EaseType::InCirc: return EaseUtil::EaseInCirc(t, total, begin, end);
-    case EaseType::OutCirc: return EaseUtil::EaseOutCirc(t, total, begin, end);
-    case EaseType::InOutCirc: return EaseUtil::EaseInOutCirc(t, total, begin, end);
-    case EaseType::InElastic: return EaseUtil::EaseInElastic(t, total, begin, end);
-    case EaseType::OutElastic: return EaseUtil::EaseOutElastic(t, total, begin, end);
-    case EaseType::InOutElastic: return EaseUtil::EaseInOutElastic(t, total, begin, end);
-    case EaseType::InBack: return EaseUtil::EaseInBack(t, total, begin, end);
-    case EaseType::OutBack: return EaseUtil::EaseOutBack(t, total, begin, end);
-    case EaseType::InOutBack: return EaseUtil::EaseInOutBack(t, total, begin, end);
-    case EaseType::InBounce: return EaseUtil::EaseInBounce(t, total, begin, end);
-    case EaseType::OutBounce: return EaseUtil::EaseOutBounce(t, total, begin, end);
-    case EaseType::InOutBounce: return EaseUtil::EaseInOutBounce(t, total, begin, end);
+    case EaseType::Linear:
+      return EaseUtil::EaseLinear(t, total, begin, end);
+    case EaseType::InSine:
+      return EaseUtil::EaseInSine(t, total, begin, end);
+    case EaseType::OutSine:
+      return EaseUtil::EaseOutSine(t, total, begin, end);
+    case EaseType::InOutSine:
+      return EaseUtil::EaseInOutSine(t, total, begin, end);
+    case EaseType::InQuad:
+      return EaseUtil::EaseInQuad(t, total, begin, end);
+    case EaseType::OutQuad:
+      return EaseUtil::EaseOutQuad(t, total, begin, end);
+    case EaseType::InOutQuad:
+      return EaseUtil::EaseInOutQuad(t, total, begin, end);
+    case EaseType::InCubic:
+      return EaseUtil::EaseInCubic(t, total, begin, end);
+    case EaseType::OutCubic:
+      return EaseUtil::EaseOutCubic(t, total, begin, end);
+    case EaseType::InOutCubic:
+      return EaseUtil::EaseInOutCubic(t, total, begin, end);
+    case EaseType::InQuart:
+      return EaseUtil::EaseInQuart(t, total, begin, end);
+    case EaseType::OutQuart:
+      return EaseUtil::EaseOutQuart(t, total, begin, end);
+    case EaseType::InOutQuart:
+      return EaseUtil::EaseInOutQuart(t, total, begin, end);
+    case EaseType::InQuint:
+      return EaseUtil::EaseInQuint(t, total, begin, end);
+    case EaseType::OutQuint:
+      return EaseUtil::EaseOutQuint(t, total, begin, end);
+    case EaseType::InOutQuint:
+      return EaseUtil::EaseInOutQuint(t, total, begin, end);
+    case EaseType::InExpo:
+      return EaseUtil::EaseInExpo(t, total, begin, end);
+    case EaseType::OutExpo:
+      return EaseUtil::EaseOutExpo(t, total, begin, end);
+    case EaseType::InOutExpo:
+      return EaseUtil::EaseInOutExpo(t, total, begin, end);
+    case EaseType::InCirc:
+      return EaseUtil::EaseInCirc(t, total, begin, end);
+    case EaseType::OutCirc:
+      return EaseUtil::EaseOutCirc(t, total, begin, end);
+    case EaseType::InOutCirc:
+      return EaseUtil::EaseInOutCirc(t, total, begin, end);
+    case EaseType::InElastic:
+      return EaseUtil::EaseInElastic(t, total, begin, end);
+    case EaseType::OutElastic:
+      return EaseUtil::EaseOutElastic(t, total, begin, end);
+    case EaseType::InOutElastic:
+      return EaseUtil::EaseInOutElastic(t, total, begin, end);
+    case EaseType::InBack:
+      return EaseUtil::EaseInBack(t, total, begin, end);
+    case EaseType::OutBack:
+      return EaseUtil::EaseOutBack(t, total, begin, end);
+    case EaseType::InOutBack:
+      return EaseUtil::EaseInOutBack(t, total, begin, end);
+    case EaseType::InBounce:
+      return EaseUtil::EaseInBounce(t, total, begin, end);
+    case EaseType::OutBounce:
+      return EaseUtil::EaseOutBounce(t, total, begin, end);
+    case EaseType::InOutBounce:
+      return EaseUtil::EaseInOutBounce(t, total, begin, end);
   }
   return 0.0f;
 }

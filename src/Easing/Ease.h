@@ -72,23 +72,18 @@ class EaseUtil {
   static float EaseInOutCirc(float t, float total, float begin, float end);
   static float EaseInBack(float t, float total, float begin, float end, float s = kBackOvershoot);
   static float EaseOutBack(float t, float total, float begin, float end, float s = kBackOvershoot);
-  static float EaseInOutBack(float t, float total, float begin, float end,
-                             float s = kBackOvershoot);
+  static float EaseInOutBack(float t, float total, float begin, float end, float s = kBackOvershoot);
   static float EaseInBounce(float t, float total, float begin, float end);
   static float EaseOutBounce(float t, float total, float begin, float end);
   static float EaseInOutBounce(float t, float total, float begin, float end);
-  static float EaseInElastic(float t, float total, float begin, float end, float a = 0,
-                             float p = 0);
-  static float EaseOutElastic(float t, float total, float begin, float end, float a = 0,
-                              float p = 0);
-  static float EaseInOutElastic(float t, float total, float begin, float end, float a = 0,
-                                float p = 0);
+  static float EaseInElastic(float t, float total, float begin, float end, float a = 0, float p = 0);
+  static float EaseOutElastic(float t, float total, float begin, float end, float a = 0, float p = 0);
+  static float EaseInOutElastic(float t, float total, float begin, float end, float a = 0, float p = 0);
 };
 
 class Ease {
  public:
-  Ease(EaseType type, float total, float begin, float end)
-      : type(type), total(total), begin(begin), end(end) {}
+  Ease(EaseType type, float total, float begin, float end) : type(type), total(total), begin(begin), end(end) {}
 
   float Eval(float t) const { return Eval(type, t, total, begin, end); }
 

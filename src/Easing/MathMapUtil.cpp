@@ -10,7 +10,6 @@ float MathMapUtil::Standardization(float normal_value, float raw_min, float raw_
   return (raw_max - raw_min) * normal_value + raw_min;
 }
 
-float MathMapUtil::Map(float value, float before_min, float before_max, float after_min,
-                       float after_max) {
+float MathMapUtil::Map(float value, float before_min, float before_max, float after_min, float after_max) {
   return (after_max - after_min) * Normalize(value, before_min, before_max) + after_min;
 }

@@ -9,6 +9,5 @@ class MathMapUtil {
   static float Standardization(float normal_value, float raw_min, float raw_max);
   // Maps value from [before_min, before_max] onto [after_min, after_max]; an empty source
   // range maps every value to after_min.
-  static float Map(float value, float before_min, float before_max, float after_min,
-                   float after_max);
+  static float Map(float value, float before_min, float before_max, float after_min, float after_max);
 };

@@ -34,8 +34,8 @@ void AcpectKeeper::OnUpdate() {
     // Scene data without a camera here, or with an aspect of zero height, would give no
     // picture at all; the camera keeps the viewport it has.
     if (!reported_)
-      zl::Log::Error("AcpectKeeper on \"" + node()->Path() + "\": " +
-                     (camera ? "aspect_ has a height of 0" : "no Camera on its node"));
+      zl::Log::Error("AcpectKeeper on \"" + node()->Path() +
+                     "\": " + (camera ? "aspect_ has a height of 0" : "no Camera on its node"));
     reported_ = true;
     return;
   }

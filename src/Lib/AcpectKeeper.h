@@ -3,8 +3,8 @@
 // viewport: bars left and right on wider screens, above and below on narrower ones.
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/scene/mesh.h"
 #include "platform/core/object.h"
+#include "platform/scene/mesh.h"
 
 class AcpectKeeper : public zl::Component {
   ZL_COMPONENT(AcpectKeeper)

@@ -1,7 +1,7 @@
 #include "Lib/Billboard.h"
 
-#include "platform/scene/mesh.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/mesh.h"
 
 ZL_REGISTER(Billboard) {}
 

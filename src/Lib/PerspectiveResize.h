@@ -2,8 +2,8 @@
 // Widens a perspective camera's vertical field of view on screens narrower than 9:16 (and
 // narrows it between 9:16 and 0.7), so that the game's framing stays across phone shapes.
 #include "platform/core/component.h"
-#include "platform/scene/mesh.h"
 #include "platform/core/object.h"
+#include "platform/scene/mesh.h"
 
 class PerspectiveResize : public zl::Component {
   ZL_COMPONENT(PerspectiveResize)

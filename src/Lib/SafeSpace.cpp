@@ -14,10 +14,14 @@ zl::Vec2 SafeSpace::GetSize(SafeAreaType type) {
   zl::Rect a = zl::Screen::safeArea();
   float w = static_cast<float>(zl::Screen::width()), h = static_cast<float>(zl::Screen::height());
   switch (type) {
-    case SafeAreaType::Top: return {a.width, h - a.yMax()};
-    case SafeAreaType::Bottom: return {a.width, a.y};
-    case SafeAreaType::Left: return {a.x, a.height};
-    case SafeAreaType::Right: return {w - a.xMax(), a.height};
+    case SafeAreaType::Top:
+      return {a.width, h - a.yMax()};
+    case SafeAreaType::Bottom:
+      return {a.width, a.y};
+    case SafeAreaType::Left:
+      return {a.x, a.height};
+    case SafeAreaType::Right:
+      return {w - a.xMax(), a.height};
   }
   return {0, 0};
 }

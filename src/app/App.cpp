@@ -98,9 +98,10 @@ void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName)
   root->SetMode(hole ? "Hole" : "Sweep");
   root->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
   // A developer stage has no other part to change to: when it ends, the menu comes back.
-  if (controller) controller->callback_change_part_ = [self = zl::Ref<App>(this)](const std::string&) {
-    if (self) self->StartDevTop();
-  };
+  if (controller)
+    controller->callback_change_part_ = [self = zl::Ref<App>(this)](const std::string&) {
+      if (self) self->StartDevTop();
+    };
 }
 
 bool App::StageExists(PartRoot& root, StageController& controller, int32_t stage_idx, const std::string& part) {

@@ -29,6 +29,6 @@ class AutoPlayer : public zl::PointerSource {
   double retarget_at_ = 0;
   zl::Vec3 target_;
   bool have_target_ = false;
-  bool released_ = false;  // one released sample between a press and a drag
+  bool released_ = false;     // one released sample between a press and a drag
   double drag_started_ = -1;  // when the pointer went down at the anchor of this drag
 };

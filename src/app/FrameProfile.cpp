@@ -44,7 +44,8 @@ void FrameProfile::EndFrame() {
   // The renderer's own pass, and what came after the engine's frame: showing it.
   // What follows the engine's frame is showing it (or writing it as a screenshot); without
   // a renderer nothing is drawn and that short rest counts as the game's.
-  r.render_ms = engine_.GetSystem<zl::Renderer>() ? (RenderSeconds() - render_at_begin_) * 1000 + Ms(now - engine_done_) : 0;
+  r.render_ms =
+      engine_.GetSystem<zl::Renderer>() ? (RenderSeconds() - render_at_begin_) * 1000 + Ms(now - engine_done_) : 0;
   r.logic_ms = std::max(0.0, r.frame_ms - r.physics_ms - r.render_ms);
   r.at_ms = Ms(now - started_);
   rows_.push_back(r);
@@ -69,4 +70,3 @@ bool FrameProfile::Write(const std::filesystem::path& file, std::string* error) 
   if (error) *error = "cannot write the profile to " + file.string();
   return false;
 }
-

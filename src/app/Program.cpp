@@ -15,27 +15,27 @@
 #include <sstream>
 
 #include "app/App.h"
-#include "app/StoreNotice.h"
-#include "app/Startup.h"
-#include "game/PartRoot.h"
 #include "app/AutoPlayer.h"
 #include "app/FrameProfile.h"
 #include "app/ReleaseVersion.h"
+#include "app/Startup.h"
+#include "app/StoreNotice.h"
+#include "game/PartRoot.h"
 #include "game/PlayReport.h"
 #include "map/CoursePreview.h"
-#include "platform/scene/assets.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/io/instance_lock.h"
 #include "platform/io/pointer_script.h"
-#include "platform/scene/loader.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "platform/render/font.h"
 #include "platform/run/stop_signal.h"
 #include "platform/run/window_loop.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/loader.h"
 
 namespace {
 
@@ -70,10 +70,14 @@ constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
 
 const char* SignalName(int sig) {
   switch (sig) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "signal";
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal";
   }
 }
 
@@ -130,8 +134,8 @@ std::string SummaryText() {
     for (const auto& p : s["parts"])
       out << "  part " << p.value("kind", "?") << ": " << p.value("seconds", 0.0) << " s, energy "
           << p.value("energy", 0.0) << ", tufts " << p.value("tufts", 0) << ", coins " << p.value("coins", 0)
-          << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1)
-          << " speed " << p["levels"].value("speed", 1)
+          << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1) << " speed "
+          << p["levels"].value("speed", 1)
           << (p.contains("mower_height") ? ", mower height " + p["mower_height"].dump() : "") << "\n";
   if (s.contains("purchases"))
     for (const auto& p : s["purchases"])
@@ -148,7 +152,8 @@ std::string SummaryText() {
     int effects = 0;
     if (sound.contains("effects"))
       for (const auto& count : sound["effects"]) effects += count.get<int>();
-    std::string music = sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
+    std::string music =
+        sound.contains("music") && !sound["music"].empty() ? sound["music"].back().get<std::string>() : "silent";
     out << "  sound: " << effects << " effects played, music " << music << "\n";
   }
   return out.str();
@@ -182,8 +187,9 @@ OptionSpec Seconds(const char* name, double ProgramOptions::*field, bool positiv
   return {name, "S", std::move(help), [name, field, positive](ProgramOptions& o, const std::string& v) {
             double s = 0;
             if (!ParseNumber(v, s) || s < 0 || (positive && !(s > 0)))
-              return std::string(name) + (positive ? " needs a positive number of seconds" : " needs a number of seconds") +
-                     ", got \"" + v + "\"";
+              return std::string(name) +
+                     (positive ? " needs a positive number of seconds" : " needs a number of seconds") + ", got \"" +
+                     v + "\"";
             o.*field = s;
             return std::string();
           }};
@@ -192,17 +198,20 @@ OptionSpec Seconds(const char* name, double ProgramOptions::*field, bool positiv
 const std::vector<OptionSpec>& Options() {
   static const std::vector<OptionSpec> options = {
       Switch("--headless", &ProgramOptions::headless, "play without a window, as fast as the machine allows"),
-      Seconds("--seconds", &ProgramOptions::seconds, false, "play S seconds of game time, then exit (required with --headless)"),
+      Seconds("--seconds", &ProgramOptions::seconds, false,
+              "play S seconds of game time, then exit (required with --headless)"),
       Text("--scene", "FILE", &ProgramOptions::scene, "load this scene file instead of the main scene"),
       Text("--script", "FILE", &ProgramOptions::script, "replay pointer events from FILE (see the README)"),
       Text("--summary", "FILE", &ProgramOptions::summary, "write the run's summary as JSON to FILE"),
       Text("--data-dir", "DIR", &ProgramOptions::data_dir,
-           "keep the persistent store and the log files in DIR (default: " + zl::Store::DefaultDir(kProgramName).string() + ")"),
+           "keep the persistent store and the log files in DIR (default: " +
+               zl::Store::DefaultDir(kProgramName).string() + ")"),
       Text("--assets", "DIR", &ProgramOptions::assets, "look for packaged assets in DIR first"),
       Switch("--autoplay", &ProgramOptions::autoplay, "a built-in player drags the pointer"),
       Switch("--dev", &ProgramOptions::dev, "boot into the developer top menu (F1 in the window opens it too)"),
       Switch("--quiet", &ProgramOptions::quiet, "no information lines on stderr (the log file still gets them)"),
-      Text("--course", "SHEET", &ProgramOptions::course, "show the course of a map sheet; headless, the marker runs it once"),
+      Text("--course", "SHEET", &ProgramOptions::course,
+           "show the course of a map sheet; headless, the marker runs it once"),
       {"--screen", "WxH", "the screen's size in pixels (a phone's shape; the window fits it on the desktop)",
        [](ProgramOptions& o, const std::string& v) {
          return zl::ParseScreenSize(v, o.screen_w, o.screen_h)
@@ -212,13 +221,17 @@ const std::vector<OptionSpec>& Options() {
       {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom left",
        [](ProgramOptions& o, const std::string& v) {
          zl::Rect r;
-         if (!zl::ParseSafeArea(v, r)) return "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
+         if (!zl::ParseSafeArea(v, r))
+           return "--safe-area needs X,Y,W,H in pixels, like 0,102,1125,2202, got \"" + v + "\"";
          o.safe_area = r;
          return std::string();
        }},
-      Text("--screenshots", "DIR", &ProgramOptions::screenshots, "write PNG frames into DIR (headless too: drawn offscreen)"),
-      Seconds("--every", &ProgramOptions::screenshot_every, true, "seconds of game time between screenshots (default 1)"),
-      Text("--profile", "FILE", &ProgramOptions::profile, "write each frame's logic, physics and rendering times to FILE (CSV)"),
+      Text("--screenshots", "DIR", &ProgramOptions::screenshots,
+           "write PNG frames into DIR (headless too: drawn offscreen)"),
+      Seconds("--every", &ProgramOptions::screenshot_every, true,
+              "seconds of game time between screenshots (default 1)"),
+      Text("--profile", "FILE", &ProgramOptions::profile,
+           "write each frame's logic, physics and rendering times to FILE (CSV)"),
       {"--seed", "N", "seed of the random generator (default: a fresh one; the summary names it)",
        [](ProgramOptions& o, const std::string& v) {
          uint64_t seed = 0;
@@ -233,7 +246,8 @@ const std::vector<OptionSpec>& Options() {
                     ? std::string()
                     : "--fps needs a whole number of frames per second from 1 to 1000, got \"" + v + "\"";
        }},
-      Switch("--no-vsync", &ProgramOptions::no_vsync, "do not wait for the display's refresh (for measuring; the frame cap stays)"),
+      Switch("--no-vsync", &ProgramOptions::no_vsync,
+             "do not wait for the display's refresh (for measuring; the frame cap stays)"),
       Switch("--help", &ProgramOptions::help, "this text (also -h)"),
   };
   return options;
@@ -358,19 +372,26 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
-  const std::filesystem::path data_dir = o.data_dir.empty() ? zl::Store::DefaultDir(kProgramName) : std::filesystem::path(o.data_dir);
+  const std::filesystem::path data_dir =
+      o.data_dir.empty() ? zl::Store::DefaultDir(kProgramName) : std::filesystem::path(o.data_dir);
   // One game per data folder: a second one leaves the folder (its log files too) as it found it.
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
   if (ec || !std::filesystem::is_directory(data_dir)) {
-    std::cerr << "zestlow: cannot create the data folder " << data_dir.string() << (ec ? ": " + ec.message() : "") << "\n";
+    std::cerr << "zestlow: cannot create the data folder " << data_dir.string() << (ec ? ": " + ec.message() : "")
+              << "\n";
     return 2;
   }
   std::optional<zl::InstanceLock> instance;
   switch (zl::InstanceLock::Take(data_dir, instance, error)) {
-    case zl::InstanceLock::Outcome::Taken: break;
-    case zl::InstanceLock::Outcome::HeldElsewhere: std::cerr << "zestlow: " << error << "\n"; return kExitAnotherCopy;
-    case zl::InstanceLock::Outcome::Failed: std::cerr << "zestlow: " << error << "\n"; return 2;
+    case zl::InstanceLock::Outcome::Taken:
+      break;
+    case zl::InstanceLock::Outcome::HeldElsewhere:
+      std::cerr << "zestlow: " << error << "\n";
+      return kExitAnotherCopy;
+    case zl::InstanceLock::Outcome::Failed:
+      std::cerr << "zestlow: " << error << "\n";
+      return 2;
   }
   ProgramLogFile log_file(data_dir, args);
   int code = 1;
@@ -439,7 +460,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
   std::optional<FrameProfile> profile;
   if (!o.profile.empty()) profile.emplace(engine, ProgramStart());
   if (o.headless) {
-    engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first, o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
+    engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first,
+                     o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
     if (o.safe_area) engine.SetSafeArea(*o.safe_area);
   } else {
     engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
@@ -556,7 +578,8 @@ int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
       }
     }
     PlayHeadless(
-        engine, seconds, [&] {
+        engine, seconds,
+        [&] {
           if (shots) shots->AfterFrame(engine, *renderer);
         },
         profile ? &*profile : nullptr);

@@ -10,15 +10,24 @@ ZL_REGISTER(Startup) { t.Field("app_", &Startup::app_); }
 
 const char* Startup::StateName(STATE s) {
   switch (s) {
-    case STATE::NONE: return "NONE";
-    case STATE::INIT: return "INIT";
-    case STATE::LOAD_DATA: return "LOAD_DATA";
-    case STATE::LOAD_DATA_WAIT: return "LOAD_DATA_WAIT";
-    case STATE::START_SW: return "START_SW";
-    case STATE::START_SW_WAIT: return "START_SW_WAIT";
-    case STATE::START_GAME: return "START_GAME";
-    case STATE::READY: return "READY";
-    case STATE::ERROR_QUIT_WAIT: return "ERROR_QUIT_WAIT";
+    case STATE::NONE:
+      return "NONE";
+    case STATE::INIT:
+      return "INIT";
+    case STATE::LOAD_DATA:
+      return "LOAD_DATA";
+    case STATE::LOAD_DATA_WAIT:
+      return "LOAD_DATA_WAIT";
+    case STATE::START_SW:
+      return "START_SW";
+    case STATE::START_SW_WAIT:
+      return "START_SW_WAIT";
+    case STATE::START_GAME:
+      return "START_GAME";
+    case STATE::READY:
+      return "READY";
+    case STATE::ERROR_QUIT_WAIT:
+      return "ERROR_QUIT_WAIT";
   }
   return "?";
 }
@@ -32,13 +41,26 @@ void Startup::OnStart() { current_state_ = STATE::INIT; }
 
 void Startup::OnUpdate() {
   switch (current_state_) {
-    case STATE::INIT: Update_INIT(); break;
-    case STATE::LOAD_DATA: Update_LOAD_DATA(); break;
-    case STATE::START_SW: Update_INIT_START_SW(); break;
-    case STATE::START_SW_WAIT: Update_INIT_WAIT_SW(); break;
-    case STATE::START_GAME: Update_START_GAME(); break;
-    case STATE::READY: Update_READY(); break;
-    default: break;
+    case STATE::INIT:
+      Update_INIT();
+      break;
+    case STATE::LOAD_DATA:
+      Update_LOAD_DATA();
+      break;
+    case STATE::START_SW:
+      Update_INIT_START_SW();
+      break;
+    case STATE::START_SW_WAIT:
+      Update_INIT_WAIT_SW();
+      break;
+    case STATE::START_GAME:
+      Update_START_GAME();
+      break;
+    case STATE::READY:
+      Update_READY();
+      break;
+    default:
+      break;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "data/DataDef.h"
 
-#include "platform/scene/json_reader.h"
 #include "platform/core/log.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/json_reader.h"
 
 ZL_REGISTER(DataDef) { t.Base<ResourceCacheText>(); }
 

@@ -24,9 +24,18 @@ struct BUNBUG_RECORD {
   int32_t type = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("is_enable", is_enable); f("id", id); f("no", no); f("group", group); f("name", name);
-    f("rare", rare); f("runable", runable); f("text", text); f("uniq", uniq); f("model", model);
-    f("weight", weight); f("type", type);
+    f("is_enable", is_enable);
+    f("id", id);
+    f("no", no);
+    f("group", group);
+    f("name", name);
+    f("rare", rare);
+    f("runable", runable);
+    f("text", text);
+    f("uniq", uniq);
+    f("model", model);
+    f("weight", weight);
+    f("type", type);
   }
 };
 
@@ -39,7 +48,12 @@ struct HUMAN_RECORD {
   std::string model;
   template <class F>
   void JsonFields(F& f) {
-    f("id", id); f("no", no); f("name", name); f("text", text); f("uniq", uniq); f("model", model);
+    f("id", id);
+    f("no", no);
+    f("name", name);
+    f("text", text);
+    f("uniq", uniq);
+    f("model", model);
   }
 };
 
@@ -48,7 +62,11 @@ struct BOOK_LIST {
   std::vector<std::string> special;
   std::vector<std::string> human;
   template <class F>
-  void JsonFields(F& f) { f("normal", normal); f("special", special); f("human", human); }
+  void JsonFields(F& f) {
+    f("normal", normal);
+    f("special", special);
+    f("human", human);
+  }
 };
 
 struct STAGE_RECORD {
@@ -62,8 +80,14 @@ struct STAGE_RECORD {
   int32_t traffic = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("no", no); f("mapname", mapname); f("ninjin", ninjin); f("coin", coin); f("perfect", perfect);
-    f("race_no", race_no); f("chance", chance); f("traffic", traffic);
+    f("no", no);
+    f("mapname", mapname);
+    f("ninjin", ninjin);
+    f("coin", coin);
+    f("perfect", perfect);
+    f("race_no", race_no);
+    f("chance", chance);
+    f("traffic", traffic);
   }
 };
 
@@ -79,8 +103,14 @@ struct RACE_RECORD {
   int32_t ground = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("race_no", race_no); f("mapname", mapname); f("product_id", product_id); f("race_type", race_type);
-    f("view_no", view_no); f("need_coin", need_coin); f("level", level); f("car_id", car_id);
+    f("race_no", race_no);
+    f("mapname", mapname);
+    f("product_id", product_id);
+    f("race_type", race_type);
+    f("view_no", view_no);
+    f("need_coin", need_coin);
+    f("level", level);
+    f("car_id", car_id);
     f("ground", ground);
   }
 };
@@ -89,13 +119,18 @@ struct RACE_LEVEL {
   int32_t level = 0;
   std::vector<int32_t> car_levels;
   template <class F>
-  void JsonFields(F& f) { f("level", level); f("car_levels", car_levels); }
+  void JsonFields(F& f) {
+    f("level", level);
+    f("car_levels", car_levels);
+  }
 };
 
 struct RACE_PLAYER_PARAM {
   std::vector<int32_t> p = {0, 0, 0, 0};
   template <class F>
-  void JsonFields(F& f) { f("p", p); }
+  void JsonFields(F& f) {
+    f("p", p);
+  }
 };
 
 struct QUIZ_RECORD {
@@ -107,8 +142,12 @@ struct QUIZ_RECORD {
   int32_t answerIndex = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("question", question); f("answer0", answer0); f("answer1", answer1); f("answer2", answer2);
-    f("answer3", answer3); f("answerIndex", answerIndex);
+    f("question", question);
+    f("answer0", answer0);
+    f("answer1", answer1);
+    f("answer2", answer2);
+    f("answer3", answer3);
+    f("answerIndex", answerIndex);
   }
 };
 
@@ -121,7 +160,11 @@ struct BUNBUGPHOTO_ITEM_RECORD {
   int32_t notice = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("id", id); f("uniq", uniq); f("model", model); f("openType", openType); f("notice", notice);
+    f("id", id);
+    f("uniq", uniq);
+    f("model", model);
+    f("openType", openType);
+    f("notice", notice);
   }
 };
 struct BUNBUGPHOTO_FRAME_RECORD : BUNBUGPHOTO_ITEM_RECORD {};
@@ -132,7 +175,10 @@ struct GOODFRIEND_RECORD {
   std::string car_id;
   std::vector<std::string> human_id_list;
   template <class F>
-  void JsonFields(F& f) { f("car_id", car_id); f("human_id_list", human_id_list); }
+  void JsonFields(F& f) {
+    f("car_id", car_id);
+    f("human_id_list", human_id_list);
+  }
 };
 
 struct DATA {
@@ -155,13 +201,23 @@ struct DATA {
   OptList<GOODFRIEND_RECORD> goodfriend_list;
   template <class F>
   void JsonFields(F& f) {
-    f("bunbug_list", bunbug_list); f("human_list", human_list); f("book_list", book_list);
-    f("loop_stage_index", loop_stage_index); f("stage_list", stage_list); f("race_list", race_list);
-    f("race_coins", race_coins); f("race_level", race_level);
-    f("race_player_param_list", race_player_param_list); f("friendship_exp_list", friendship_exp_list);
-    f("ninjin_price", ninjin_price); f("first_quiz", first_quiz); f("quiz_list", quiz_list);
-    f("bunbugphoto_frame_list", bunbugphoto_frame_list); f("bunbugphoto_deco_list", bunbugphoto_deco_list);
-    f("bunbugphoto_game_bg_list", bunbugphoto_game_bg_list); f("goodfriend_list", goodfriend_list);
+    f("bunbug_list", bunbug_list);
+    f("human_list", human_list);
+    f("book_list", book_list);
+    f("loop_stage_index", loop_stage_index);
+    f("stage_list", stage_list);
+    f("race_list", race_list);
+    f("race_coins", race_coins);
+    f("race_level", race_level);
+    f("race_player_param_list", race_player_param_list);
+    f("friendship_exp_list", friendship_exp_list);
+    f("ninjin_price", ninjin_price);
+    f("first_quiz", first_quiz);
+    f("quiz_list", quiz_list);
+    f("bunbugphoto_frame_list", bunbugphoto_frame_list);
+    f("bunbugphoto_deco_list", bunbugphoto_deco_list);
+    f("bunbugphoto_game_bg_list", bunbugphoto_game_bg_list);
+    f("goodfriend_list", goodfriend_list);
   }
 };
 

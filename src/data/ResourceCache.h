@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "map/MapSheet.h"
-#include "platform/scene/assets.h"
 #include "platform/core/callback.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
+#include "platform/scene/assets.h"
 
 class ResourceCache : public zl::Component {
   ZL_COMPONENT(ResourceCache)

@@ -1,7 +1,7 @@
 #include "data/ResourceCacheText.h"
 
-#include "platform/io/http.h"
 #include "platform/core/log.h"
+#include "platform/io/http.h"
 #include "platform/scene/fields.h"
 
 ZL_REGISTER(ResourceCacheText) {

@@ -42,12 +42,12 @@ zl::Parsed<std::vector<std::string>> SplitCsvRow(std::string_view row) {
         cell += row[i++];
       }
       if (!closed) {
-        return zl::Parsed<std::vector<std::string>>::Fail(
-            "the quoted cell that begins at character " + std::to_string(opened + 1) + " has no closing quote");
+        return zl::Parsed<std::vector<std::string>>::Fail("the quoted cell that begins at character " +
+                                                          std::to_string(opened + 1) + " has no closing quote");
       }
       if (i < row.size() && row[i] != ',') {
-        return zl::Parsed<std::vector<std::string>>::Fail(
-            "character " + std::to_string(i + 1) + " follows a closing quote; expected a comma");
+        return zl::Parsed<std::vector<std::string>>::Fail("character " + std::to_string(i + 1) +
+                                                          " follows a closing quote; expected a comma");
       }
     } else {
       while (i < row.size() && row[i] != ',') cell += row[i++];
@@ -68,8 +68,8 @@ zl::Parsed<std::vector<SHEET>> CreateSheets(const IN_BOOK& book) {
       for (size_t r = 0; r < in.data->size(); ++r) {
         auto cells = SplitCsvRow((*in.data)[r]);
         if (!cells) {
-          return zl::Parsed<std::vector<SHEET>>::Fail("sheet \"" + in.name + "\" row " + std::to_string(r + 1) +
-                                                      ": " + cells.error);
+          return zl::Parsed<std::vector<SHEET>>::Fail("sheet \"" + in.name + "\" row " + std::to_string(r + 1) + ": " +
+                                                      cells.error);
         }
         std::vector<SHEET_CELL> row;
         row.reserve(cells.value->size());

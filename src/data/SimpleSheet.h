@@ -27,13 +27,18 @@ struct IN_SHEET {
   std::string name;
   std::optional<std::vector<std::string>> data;
   template <class F>
-  void JsonFields(F& f) { f("name", name); f("data", data); }
+  void JsonFields(F& f) {
+    f("name", name);
+    f("data", data);
+  }
 };
 
 struct IN_BOOK {
   std::vector<IN_SHEET> data_list;
   template <class F>
-  void JsonFields(F& f) { f("data_list", data_list); }
+  void JsonFields(F& f) {
+    f("data_list", data_list);
+  }
 };
 
 // The cells of one row: commas separate cells; a cell that begins with a double quote runs

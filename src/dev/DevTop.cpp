@@ -42,11 +42,11 @@ void DevTop::Init() {
   AddButtonCallback("HoleGameStartButton", on([](DevTop& m) { m.StartDevelopPart("GameHole"); }));
   AddButtonCallback("GameStartButton_Release", on([](DevTop& m) { m.StartRelease(); }));
   AddButtonCallback("ClearButton", on([](DevTop&) {
-    if (zl::Store* store = zl::Store::GetOrNull())
-      store->DeleteAll();
-    else
-      zl::Log::Error("DevTop: no persistent store to clear");
-  }));
+                      if (zl::Store* store = zl::Store::GetOrNull())
+                        store->DeleteAll();
+                      else
+                        zl::Log::Error("DevTop: no persistent store to clear");
+                    }));
   AddButtonCallback("NextButton", on([](DevTop& m) { m.ViewPage(); }));
   AddButtonCallback("DebugUIDisplay", on([](DevTop& m) { m.OnDebugUIDisplay(); }));
 }

@@ -45,7 +45,7 @@ class DevTop : public UIBase {
   DevTopCallback callback_ = zl::kDoNothing;
   zl::Ref<GameHole> game_hole_;
   zl::Ref<GameSweep> game_sweep_;
-  zl::Ref<GameView> game_view_;  // the view of the part last started from the menu
+  zl::Ref<GameView> game_view_;            // the view of the part last started from the menu
   [[maybe_unused]] int32_t page_num_ = 2;  // read by nothing
-  int32_t current_page_ = 0;     // changed by nothing
+  int32_t current_page_ = 0;               // changed by nothing
 };

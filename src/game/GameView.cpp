@@ -11,9 +11,9 @@
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
 #include "platform/io/store.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/mesh.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
@@ -233,9 +233,11 @@ void GameView::ShowAffordable(int32_t money) {
     zl::Node* b = upgrade_->button[i].get();
     bool affordable = money >= UpgradePrice(StoredLevel(kUpgrades[i].key));
     zl::Node* price = upgrade_->money[i].get();
-    if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr) text->color = affordable ? kAffordable : kTooDear;
+    if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr)
+      text->color = affordable ? kAffordable : kTooDear;
     zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
-    if (auto* image = plate ? plate->GetComponent<zl::Image>() : nullptr) image->color = affordable ? kPlate : kDarkPlate;
+    if (auto* image = plate ? plate->GetComponent<zl::Image>() : nullptr)
+      image->color = affordable ? kPlate : kDarkPlate;
   }
 }
 
@@ -313,7 +315,9 @@ void GameView::OnUpgradeClicked(int which) {
     return;
   }
   switch (which) {
-    case 0: c->time += 1; break;
+    case 0:
+      c->time += 1;
+      break;
     case 1:
       if (c->hole_action_) c->hole_action_->StartAddSize();
       break;

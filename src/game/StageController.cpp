@@ -11,8 +11,8 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/io/store.h"
-#include "platform/scene/loader.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/loader.h"
 #include "sound/GameSound.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
@@ -294,10 +294,10 @@ void StageController::NotePartStart() {
 
 void StageController::NotePartEnd() {
   // Levels as stored: the shop raises them on the Hole stage's controller only.
-  PlayReport::PartEnded(PlayReport::Part{
-      game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
-      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
-      StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1), mower_top_});
+  PlayReport::PartEnded(
+      PlayReport::Part{game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
+                       game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
+                       StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1), mower_top_});
 }
 
 void StageController::OnPhysicsStep() {

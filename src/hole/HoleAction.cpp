@@ -8,9 +8,9 @@
 #include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/scene/fields.h"
-#include "ui/UIPointerUtil.h"
 #include "platform/ui/graphic.h"
 #include "ui/LabelText.h"
+#include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(HoleAction) {
   t.Field("move_speed_", &HoleAction::move_speed_);

@@ -17,7 +17,7 @@ struct Scored {
   bool mesh_collider;  // batteries are swallowed through their mesh collider, the rest their box
 };
 constexpr Scored kScored[] = {
-    {"Battery_1W", 1, true}, {"Battery_5W", 5, true}, {"Battery_10W", 10, true},
+    {"Battery_1W", 1, true},   {"Battery_5W", 5, true},   {"Battery_10W", 10, true},
     {"CarBattery", 20, false}, {"SolorPanel", 50, false},
 };
 

@@ -10,9 +10,9 @@
 #include "map/MapData.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
 #include "platform/io/summary.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/mesh.h"
 
 ZL_REGISTER(CoursePreview) {
   t.Field("sheet", &CoursePreview::sheet);
@@ -128,9 +128,7 @@ void CoursePreview::WriteSummary() const {
   if (marker_) course["marker"] = ToJson(marker_->position() - kMarkerOffset);
 }
 
-double CoursePreview::PlaySeconds() const {
-  return speed_ > 0 ? path_length_ / speed_ : 0.0;
-}
+double CoursePreview::PlaySeconds() const { return speed_ > 0 ? path_length_ / speed_ : 0.0; }
 
 void CoursePreview::OnStart() { Build(); }
 

@@ -17,8 +17,8 @@ class CoursePreview : public zl::Component {
  public:
   static constexpr const char* kScene = "scenes/Course.json";
 
-  std::string sheet;           // the sheet to show; the first sheet when empty
-  float speed_ = 4;            // marker speed along the path, units per second
+  std::string sheet;  // the sheet to show; the first sheet when empty
+  float speed_ = 4;   // marker speed along the path, units per second
   float ribbon_width_ = 0.4f;
   float ribbon_step_ = 0.25f;  // distance between the ribbon's points along the curve
   static constexpr float kMaxRibbonPoints = 1 << 18;

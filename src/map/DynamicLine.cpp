@@ -45,8 +45,8 @@ zl::Mesh DynamicLine::Build(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_v
   return mesh;
 }
 
-zl::Mesh DynamicLine::BuildLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd,
-                                zl::Vec3 offset, int skip_num) {
+zl::Mesh DynamicLine::BuildLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
+                                int skip_num) {
   if (skip_num < 0) {
     zl::Log::Error("DynamicLine: skip_num " + std::to_string(skip_num) + " is negative; using 0");
     skip_num = 0;
@@ -58,8 +58,8 @@ zl::Mesh DynamicLine::BuildLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 
   });
 }
 
-zl::Mesh DynamicLine::BuildLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd,
-                                      zl::Vec3 offset, float tex_scale) {
+zl::Mesh DynamicLine::BuildLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
+                                      float tex_scale) {
   float s = 0;
   return Build(pos_list, up_vec, wd, offset, [&s, tex_scale](int) {
     float start = s;
@@ -80,8 +80,8 @@ zl::MeshPtr DynamicLine::SetOnFilter(zl::Mesh mesh) {
   return shared;
 }
 
-zl::MeshPtr DynamicLine::CreateLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd,
-                                    zl::Vec3 offset, int skip_num) {
+zl::MeshPtr DynamicLine::CreateLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
+                                    int skip_num) {
   return SetOnFilter(BuildLine(pos_list, up_vec, wd, offset, skip_num));
 }
 

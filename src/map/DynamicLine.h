@@ -21,14 +21,14 @@ class DynamicLine : public zl::Component {
   // Fewer than two points give an empty mesh; a negative skip_num counts as 0.
   zl::MeshPtr CreateLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
                          int skip_num);
-  zl::MeshPtr CreateLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd,
-                               zl::Vec3 offset, float tex_scale);
+  zl::MeshPtr CreateLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
+                               float tex_scale);
 
   // The meshes themselves, without a node.
   static zl::Mesh BuildLine(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
                             int skip_num);
-  static zl::Mesh BuildLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd,
-                                  zl::Vec3 offset, float tex_scale);
+  static zl::Mesh BuildLineRepeat(const std::vector<zl::Vec3>& pos_list, zl::Vec3 up_vec, float wd, zl::Vec3 offset,
+                                  float tex_scale);
 
  private:
   // Texture rows (v at the segment's start, v at its end) of segment i, counted from 1.

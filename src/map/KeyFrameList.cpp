@@ -18,8 +18,7 @@ KeyFrameList::List KeyFrameList::CreateFromPosList(const std::vector<zl::Vec3>& 
 
 int KeyFrameList::FindIndex(float t, const List& list) {
   // Key frames never decrease, so the first one beyond t is found by halving.
-  auto beyond = std::upper_bound(list.begin(), list.end(), t,
-                                 [](float d, const ELEM& e) { return d < e.keyframe; });
+  auto beyond = std::upper_bound(list.begin(), list.end(), t, [](float d, const ELEM& e) { return d < e.keyframe; });
   return static_cast<int>(beyond - list.begin()) - 1;
 }
 

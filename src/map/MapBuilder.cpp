@@ -12,11 +12,16 @@ ZL_REGISTER(MapBuilder) { t.Field("object_space_", &MapBuilder::object_space_); 
 
 const char* DirName(MapBuilder::DIR dir) {
   switch (dir) {
-    case MapBuilder::DIR::LEFT: return "LEFT";
-    case MapBuilder::DIR::RIGHT: return "RIGHT";
-    case MapBuilder::DIR::UP: return "UP";
-    case MapBuilder::DIR::DOWN: return "DOWN";
-    default: return "NONE";
+    case MapBuilder::DIR::LEFT:
+      return "LEFT";
+    case MapBuilder::DIR::RIGHT:
+      return "RIGHT";
+    case MapBuilder::DIR::UP:
+      return "UP";
+    case MapBuilder::DIR::DOWN:
+      return "DOWN";
+    default:
+      return "NONE";
   }
 }
 
@@ -188,13 +193,9 @@ MapBuilder::DIR MapBuilder::CheckDirStr(std::string_view s) {
   return DIR::NONE;
 }
 
-int32_t MapBuilder::DirH(DIR dir) {
-  return dir == DIR::LEFT ? -1 : dir == DIR::RIGHT ? 1 : 0;
-}
+int32_t MapBuilder::DirH(DIR dir) { return dir == DIR::LEFT ? -1 : dir == DIR::RIGHT ? 1 : 0; }
 
-int32_t MapBuilder::DirV(DIR dir) {
-  return dir == DIR::UP ? -1 : dir == DIR::DOWN ? 1 : 0;
-}
+int32_t MapBuilder::DirV(DIR dir) { return dir == DIR::UP ? -1 : dir == DIR::DOWN ? 1 : 0; }
 
 zl::Quat MapBuilder::GetStraightDirRot(DIR dir) const {
   const bool across = dir == DIR::LEFT || dir == DIR::RIGHT;
@@ -202,11 +203,13 @@ zl::Quat MapBuilder::GetStraightDirRot(DIR dir) const {
 }
 
 zl::Quat MapBuilder::GetCurveDirRot(DIR dir_in, DIR dir_out) const {
-  struct Turn { DIR in, out; float angle; };
+  struct Turn {
+    DIR in, out;
+    float angle;
+  };
   static const Turn kTurns[] = {
-      {DIR::DOWN, DIR::LEFT, 0},    {DIR::RIGHT, DIR::UP, 0},     {DIR::DOWN, DIR::RIGHT, 90},
-      {DIR::LEFT, DIR::UP, 90},     {DIR::LEFT, DIR::DOWN, 180},  {DIR::UP, DIR::RIGHT, 180},
-      {DIR::RIGHT, DIR::DOWN, 270}, {DIR::UP, DIR::LEFT, 270},
+      {DIR::DOWN, DIR::LEFT, 0},   {DIR::RIGHT, DIR::UP, 0},   {DIR::DOWN, DIR::RIGHT, 90},  {DIR::LEFT, DIR::UP, 90},
+      {DIR::LEFT, DIR::DOWN, 180}, {DIR::UP, DIR::RIGHT, 180}, {DIR::RIGHT, DIR::DOWN, 270}, {DIR::UP, DIR::LEFT, 270},
   };
   for (const Turn& t : kTurns) {
     if (t.in == dir_in && t.out == dir_out) return zl::Quat::AngleAxis(t.angle, vy);

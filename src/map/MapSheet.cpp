@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/log.h"
 #include "platform/scene/assets.h"
 #include "platform/scene/json_reader.h"
-#include "platform/core/log.h"
 
 SheetInfo SheetInfo::FromBlockData(const BlockData& block, std::vector<std::string>* problems) {
   SheetInfo sheet;
@@ -12,9 +12,8 @@ SheetInfo SheetInfo::FromBlockData(const BlockData& block, std::vector<std::stri
     for (const Position& p : group.pos_list) {
       if (p.x < 0 || p.y < 0 || p.x >= kMaxSheetSide || p.y >= kMaxSheetSide) {
         if (problems) {
-          problems->push_back("sheet \"" + block.name + "\": cell \"" + group.text + "\" at (" +
-                              std::to_string(p.x) + ", " + std::to_string(p.y) +
-                              ") lies outside 0.." + std::to_string(kMaxSheetSide - 1) +
+          problems->push_back("sheet \"" + block.name + "\": cell \"" + group.text + "\" at (" + std::to_string(p.x) +
+                              ", " + std::to_string(p.y) + ") lies outside 0.." + std::to_string(kMaxSheetSide - 1) +
                               " and is left out");
         }
         continue;

@@ -13,7 +13,10 @@ struct Position {
   int32_t x = 0;  // column
   int32_t y = 0;  // row; larger rows are placed lower
   template <class F>
-  void JsonFields(F& f) { f("x", x); f("y", y); }
+  void JsonFields(F& f) {
+    f("x", x);
+    f("y", y);
+  }
 };
 
 // The cells that carry one text.
@@ -21,7 +24,10 @@ struct Data {
   std::vector<Position> pos_list;
   std::string text;
   template <class F>
-  void JsonFields(F& f) { f("pos_list", pos_list); f("text", text); }
+  void JsonFields(F& f) {
+    f("pos_list", pos_list);
+    f("text", text);
+  }
 };
 
 // One sheet.
@@ -29,14 +35,19 @@ struct BlockData {
   std::vector<Data> data;
   std::string name;
   template <class F>
-  void JsonFields(F& f) { f("data", data); f("name", name); }
+  void JsonFields(F& f) {
+    f("data", data);
+    f("name", name);
+  }
 };
 
 // The whole file.
 struct BlockDataList {
   std::vector<BlockData> block_data;
   template <class F>
-  void JsonFields(F& f) { f("block_data", block_data); }
+  void JsonFields(F& f) {
+    f("block_data", block_data);
+  }
 };
 
 struct CellInfo {
@@ -53,8 +64,8 @@ class SheetInfo {
   // per cell, so a damaged position must not make it huge.
   static constexpr int32_t kMaxSheetSide = 1024;
 
-  int32_t cols_count_ = 0;  // one past the largest column of any cell
-  int32_t ver_count_ = 0;   // one past the largest row of any cell
+  int32_t cols_count_ = 0;         // one past the largest column of any cell
+  int32_t ver_count_ = 0;          // one past the largest row of any cell
   std::vector<CellInfo> cel_list;  // group by group, within a group in file order
 
   // The sheet of a file's BlockData, sized by its cells. Cells at a negative position, or

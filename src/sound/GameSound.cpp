@@ -35,11 +35,16 @@ nlohmann::json& SoundSummary() {
 
 const char* StateName(BgmState state) {
   switch (state) {
-    case BgmState::Stop: return "Stop";
-    case BgmState::Delay: return "Delay";
-    case BgmState::FadeIn: return "FadeIn";
-    case BgmState::Play: return "Play";
-    case BgmState::FadeOut: return "FadeOut";
+    case BgmState::Stop:
+      return "Stop";
+    case BgmState::Delay:
+      return "Delay";
+    case BgmState::FadeIn:
+      return "FadeIn";
+    case BgmState::Play:
+      return "Play";
+    case BgmState::FadeOut:
+      return "FadeOut";
   }
   return "?";
 }

@@ -43,11 +43,18 @@ void SoundBGMBase::SetEnableBgm(bool isEnableBgm) {
 void SoundBGMBase::OnUpdate() {
   if (!bgmSource) return;  // its source was destroyed by someone else
   switch (bgm_state) {
-    case BgmState::Delay: StepDelay(); break;
-    case BgmState::FadeIn: StepFadeIn(); break;
-    case BgmState::FadeOut: StepFadeOut(); break;
+    case BgmState::Delay:
+      StepDelay();
+      break;
+    case BgmState::FadeIn:
+      StepFadeIn();
+      break;
+    case BgmState::FadeOut:
+      StepFadeOut();
+      break;
     case BgmState::Stop:
-    case BgmState::Play: break;
+    case BgmState::Play:
+      break;
   }
 }
 

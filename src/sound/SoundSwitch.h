@@ -2,7 +2,8 @@
 // A HUD button that turns the music or the effects on and off; its button's onClick calls
 // Toggle (scene-bound, so screens that rebind their buttons' listeners leave it alone). Its
 // label (a Text below it) reads "BGM ON" / "BGM OFF" or "SE ON" / "SE OFF", and the button
-// takes its off colour while it is off (both opaque, so the label reads over any stage). The template "SoundSwitches" holds both on a canvas of their own.
+// takes its off colour while it is off (both opaque, so the label reads over any stage). The template "SoundSwitches"
+// holds both on a canvas of their own.
 #include <cstdint>
 #include <string>
 
@@ -28,7 +29,8 @@ class SoundSwitch : public zl::Component {
 };
 
 template <>
-struct zl::FieldCodec<SoundSwitch::Target> : zl::NamedEnumCodec<SoundSwitch::Target, zl::FieldCodec<SoundSwitch::Target>> {
+struct zl::FieldCodec<SoundSwitch::Target>
+    : zl::NamedEnumCodec<SoundSwitch::Target, zl::FieldCodec<SoundSwitch::Target>> {
   static constexpr zl::NamedEnumEntry<SoundSwitch::Target> names[] = {{"Music", SoundSwitch::Target::Music},
-                                                                       {"Effects", SoundSwitch::Target::Effects}};
+                                                                      {"Effects", SoundSwitch::Target::Effects}};
 };

@@ -29,8 +29,8 @@ void AddBlade(Mesh& m, float x, float z, float r, float h, float yaw, float lean
   const Vec3 tip{x + std::cos(yaw) * lean, -0.5f + h, z + std::sin(yaw) * lean};
   for (int i = 0; i < 3; ++i) {
     float a0 = yaw + 2 * zl::kPi * i / 3, a1 = yaw + 2 * zl::kPi * (i + 1) / 3;
-    AddBladeFace(m, {x + r * std::cos(a0), -0.5f, z + r * std::sin(a0)}, {x + r * std::cos(a1), -0.5f, z + r * std::sin(a1)},
-                 tip);
+    AddBladeFace(m, {x + r * std::cos(a0), -0.5f, z + r * std::sin(a0)},
+                 {x + r * std::cos(a1), -0.5f, z + r * std::sin(a1)}, tip);
   }
 }
 

@@ -35,7 +35,8 @@ void PlayerAction::SelfUpdate() {
 void PlayerAction::TapCheck() { istap_ = zl::Input::GetPointerDown() || zl::Input::GetPointer(); }
 
 void PlayerAction::LawnMowerRotate() {
-  if (lawn_mower_edges_) lawn_mower_edges_->Rotate(zl::Vec3::Up(), 360.0f * zl::Time::fixedDeltaTime(), zl::Space::Self);
+  if (lawn_mower_edges_)
+    lawn_mower_edges_->Rotate(zl::Vec3::Up(), 360.0f * zl::Time::fixedDeltaTime(), zl::Space::Self);
 }
 
 void PlayerAction::UpdateIdle() {

@@ -5,10 +5,10 @@
 namespace {
 
 const char* const kCurveNames[] = {
-    "Linear",    "InSine",     "OutSine",     "InOutSine",  "InQuad",    "OutQuad",    "InOutQuad",  "InCubic",
-    "OutCubic",  "InOutCubic", "InQuart",     "OutQuart",   "InOutQuart", "InQuint",   "OutQuint",   "InOutQuint",
-    "InExpo",    "OutExpo",    "InOutExpo",   "InCirc",     "OutCirc",    "InOutCirc", "InElastic",  "OutElastic",
-    "InOutElastic", "InBack",  "OutBack",     "InOutBack",  "InBounce",  "OutBounce",  "InOutBounce"};
+    "Linear",       "InSine",     "OutSine",   "InOutSine", "InQuad",     "OutQuad",   "InOutQuad",  "InCubic",
+    "OutCubic",     "InOutCubic", "InQuart",   "OutQuart",  "InOutQuart", "InQuint",   "OutQuint",   "InOutQuint",
+    "InExpo",       "OutExpo",    "InOutExpo", "InCirc",    "OutCirc",    "InOutCirc", "InElastic",  "OutElastic",
+    "InOutElastic", "InBack",     "OutBack",   "InOutBack", "InBounce",   "OutBounce", "InOutBounce"};
 
 const bool kRegistered = [] {
   for (int i = 0; i < static_cast<int>(std::size(kCurveNames)); ++i) {

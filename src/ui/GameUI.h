@@ -17,8 +17,8 @@ class GameUI : public UIBase {
   // Pairs the unlocked and the locked look of one button; its owner creates and fills it.
   class LockButton {
    public:
-    zl::Ref<zl::Button> btn_on_;   // shown while unlocked; may be absent
-    zl::Ref<zl::Button> btn_off_;  // shown while locked; may be absent
+    zl::Ref<zl::Button> btn_on_;         // shown while unlocked; may be absent
+    zl::Ref<zl::Button> btn_off_;        // shown while locked; may be absent
     std::function<bool()> PermitUnLock;  // unset counts as unlocked
     // Brings both looks in line with PermitUnLock.
     void UpdateView();

@@ -53,62 +53,85 @@ double Elastic(int kind, double t, double d, double b, double c, double a, doubl
   return a * std::pow(2, -10 * x) * std::sin((x * d - s) * (2 * pi) / p) * 0.5 + c + b;
 }
 
-double Reference(EaseType type, double t, double d, double b, double e, double s = 1.70158,
-                 double a = 0, double p = 0) {
+double Reference(EaseType type, double t, double d, double b, double e, double s = 1.70158, double a = 0,
+                 double p = 0) {
   const double pi = M_PI;
   double c = e - b;
   double x = t / d;
   double h = t / (d / 2);
   switch (type) {
-    case EaseType::Linear: return c * x + b;
-    case EaseType::InSine: return -c * std::cos(x * pi / 2) + c + b;
-    case EaseType::OutSine: return c * std::sin(x * pi / 2) + b;
-    case EaseType::InOutSine: return -c / 2 * (std::cos(pi * x) - 1) + b;
-    case EaseType::InQuad: return c * x * x + b;
-    case EaseType::OutQuad: return -c * x * (x - 2) + b;
+    case EaseType::Linear:
+      return c * x + b;
+    case EaseType::InSine:
+      return -c * std::cos(x * pi / 2) + c + b;
+    case EaseType::OutSine:
+      return c * std::sin(x * pi / 2) + b;
+    case EaseType::InOutSine:
+      return -c / 2 * (std::cos(pi * x) - 1) + b;
+    case EaseType::InQuad:
+      return c * x * x + b;
+    case EaseType::OutQuad:
+      return -c * x * (x - 2) + b;
     case EaseType::InOutQuad:
       if (h < 1) return c / 2 * h * h + b;
       h -= 1;
       return -c / 2 * (h * (h - 2) - 1) + b;
-    case EaseType::InCubic: return c * std::pow(x, 3) + b;
-    case EaseType::OutCubic: return c * (std::pow(x - 1, 3) + 1) + b;
+    case EaseType::InCubic:
+      return c * std::pow(x, 3) + b;
+    case EaseType::OutCubic:
+      return c * (std::pow(x - 1, 3) + 1) + b;
     case EaseType::InOutCubic:
       if (h < 1) return c / 2 * std::pow(h, 3) + b;
       return c / 2 * (std::pow(h - 2, 3) + 2) + b;
-    case EaseType::InQuart: return c * std::pow(x, 4) + b;
-    case EaseType::OutQuart: return -c * (std::pow(x - 1, 4) - 1) + b;
+    case EaseType::InQuart:
+      return c * std::pow(x, 4) + b;
+    case EaseType::OutQuart:
+      return -c * (std::pow(x - 1, 4) - 1) + b;
     case EaseType::InOutQuart:
       if (h < 1) return c / 2 * std::pow(h, 4) + b;
       return -c / 2 * (std::pow(h - 2, 4) - 2) + b;
-    case EaseType::InQuint: return c * std::pow(x, 5) + b;
-    case EaseType::OutQuint: return c * (std::pow(x - 1, 5) + 1) + b;
+    case EaseType::InQuint:
+      return c * std::pow(x, 5) + b;
+    case EaseType::OutQuint:
+      return c * (std::pow(x - 1, 5) + 1) + b;
     case EaseType::InOutQuint:
       if (h < 1) return c / 2 * std::pow(h, 5) + b;
       return c / 2 * (std::pow(h - 2, 5) + 2) + b;
-    case EaseType::InExpo: return t == 0 ? b : c * std::pow(2, 10 * (x - 1)) + b;
-    case EaseType::OutExpo: return t == d ? b + c : c * (1 - std::pow(2, -10 * x)) + b;
+    case EaseType::InExpo:
+      return t == 0 ? b : c * std::pow(2, 10 * (x - 1)) + b;
+    case EaseType::OutExpo:
+      return t == d ? b + c : c * (1 - std::pow(2, -10 * x)) + b;
     case EaseType::InOutExpo:
       if (t == 0) return b;
       if (t == d) return b + c;
       if (h < 1) return c / 2 * std::pow(2, 10 * (h - 1)) + b;
       return c / 2 * (2 - std::pow(2, -10 * (h - 1))) + b;
-    case EaseType::InCirc: return -c * (std::sqrt(1 - x * x) - 1) + b;
-    case EaseType::OutCirc: return c * std::sqrt(1 - (x - 1) * (x - 1)) + b;
+    case EaseType::InCirc:
+      return -c * (std::sqrt(1 - x * x) - 1) + b;
+    case EaseType::OutCirc:
+      return c * std::sqrt(1 - (x - 1) * (x - 1)) + b;
     case EaseType::InOutCirc:
       if (h < 1) return -c / 2 * (std::sqrt(1 - h * h) - 1) + b;
       return c / 2 * (std::sqrt(1 - (h - 2) * (h - 2)) + 1) + b;
-    case EaseType::InElastic: return Elastic(0, t, d, b, c, a, p);
-    case EaseType::OutElastic: return Elastic(1, t, d, b, c, a, p);
-    case EaseType::InOutElastic: return Elastic(2, t, d, b, c, a, p);
-    case EaseType::InBack: return c * x * x * ((s + 1) * x - s) + b;
-    case EaseType::OutBack: return c * ((x - 1) * (x - 1) * ((s + 1) * (x - 1) + s) + 1) + b;
+    case EaseType::InElastic:
+      return Elastic(0, t, d, b, c, a, p);
+    case EaseType::OutElastic:
+      return Elastic(1, t, d, b, c, a, p);
+    case EaseType::InOutElastic:
+      return Elastic(2, t, d, b, c, a, p);
+    case EaseType::InBack:
+      return c * x * x * ((s + 1) * x - s) + b;
+    case EaseType::OutBack:
+      return c * ((x - 1) * (x - 1) * ((s + 1) * (x - 1) + s) + 1) + b;
     case EaseType::InOutBack:
       s *= 1.525;
       if (h < 1) return c / 2 * (h * h * ((s + 1) * h - s)) + b;
       h -= 2;
       return c / 2 * (h * h * ((s + 1) * h + s) + 2) + b;
-    case EaseType::InBounce: return c - Bounce(d - t, d, 0, c) + b;
-    case EaseType::OutBounce: return Bounce(t, d, b, c);
+    case EaseType::InBounce:
+      return c - Bounce(d - t, d, 0, c) + b;
+    case EaseType::OutBounce:
+      return Bounce(t, d, b, c);
     case EaseType::InOutBounce:
       if (t < d / 2) return (c - Bounce(d - 2 * t, d, 0, c)) * 0.5 + b;
       return Bounce(2 * t - d, d, 0, c) * 0.5 + c * 0.5 + b;
@@ -153,8 +176,7 @@ const std::vector<Curve>& AllCurves() {
        [](float t, float d, float b, float e) { return EaseUtil::EaseOutElastic(t, d, b, e); }},
       {EaseType::InOutElastic, "InOutElastic",
        [](float t, float d, float b, float e) { return EaseUtil::EaseInOutElastic(t, d, b, e); }},
-      {EaseType::InBack, "InBack",
-       [](float t, float d, float b, float e) { return EaseUtil::EaseInBack(t, d, b, e); }},
+      {EaseType::InBack, "InBack", [](float t, float d, float b, float e) { return EaseUtil::EaseInBack(t, d, b, e); }},
       {EaseType::OutBack, "OutBack",
        [](float t, float d, float b, float e) { return EaseUtil::EaseOutBack(t, d, b, e); }},
       {EaseType::InOutBack, "InOutBack",
@@ -182,15 +204,12 @@ TEST(Ease, EveryCurveMatchesTheDoublePrecisionReference) {
       for (float f : kFractions) {
         float t = f * r.total;
         double want = Reference(curve.type, t, r.total, r.begin, r.end);
-        SCOPED_TRACE(std::string(curve.name) + " t=" + std::to_string(t) + " total=" +
-                     std::to_string(r.total) + " begin=" + std::to_string(r.begin) +
-                     " end=" + std::to_string(r.end));
+        SCOPED_TRACE(std::string(curve.name) + " t=" + std::to_string(t) + " total=" + std::to_string(r.total) +
+                     " begin=" + std::to_string(r.begin) + " end=" + std::to_string(r.end));
         EXPECT_NEAR(curve.fn(t, r.total, r.begin, r.end), want, tolerance);
         // Through Ease the same type gives the same value on times inside the range.
-        EXPECT_EQ(Ease::Eval(curve.type, t, r.total, r.begin, r.end),
-                  curve.fn(t, r.total, r.begin, r.end));
-        EXPECT_EQ(Ease(curve.type, r.total, r.begin, r.end).Eval(t),
-                  curve.fn(t, r.total, r.begin, r.end));
+        EXPECT_EQ(Ease::Eval(curve.type, t, r.total, r.begin, r.end), curve.fn(t, r.total, r.begin, r.end));
+        EXPECT_EQ(Ease(curve.type, r.total, r.begin, r.end).Eval(t), curve.fn(t, r.total, r.begin, r.end));
       }
     }
   }
@@ -213,15 +232,13 @@ TEST(Ease, GuardedCurvesHitTheirEndsExactly) {
     float t, want;
   };
   const Case cases[] = {
-      {EaseType::InExpo, 0.0f, 2.0f},        {EaseType::OutExpo, 4.0f, 7.0f},
-      {EaseType::InOutExpo, 0.0f, 2.0f},     {EaseType::InOutExpo, 4.0f, 7.0f},
-      {EaseType::InElastic, 0.0f, 2.0f},     {EaseType::InElastic, 4.0f, 7.0f},
-      {EaseType::OutElastic, 0.0f, 2.0f},    {EaseType::OutElastic, 4.0f, 7.0f},
-      {EaseType::InOutElastic, 0.0f, 2.0f},  {EaseType::InOutElastic, 4.0f, 7.0f},
+      {EaseType::InExpo, 0.0f, 2.0f},       {EaseType::OutExpo, 4.0f, 7.0f},    {EaseType::InOutExpo, 0.0f, 2.0f},
+      {EaseType::InOutExpo, 4.0f, 7.0f},    {EaseType::InElastic, 0.0f, 2.0f},  {EaseType::InElastic, 4.0f, 7.0f},
+      {EaseType::OutElastic, 0.0f, 2.0f},   {EaseType::OutElastic, 4.0f, 7.0f}, {EaseType::InOutElastic, 0.0f, 2.0f},
+      {EaseType::InOutElastic, 4.0f, 7.0f},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Ease::Eval(c.type, c.t, 4.0f, 2.0f, 7.0f), c.want)
-        << static_cast<int>(c.type) << " at " << c.t;
+    EXPECT_EQ(Ease::Eval(c.type, c.t, 4.0f, 2.0f, 7.0f), c.want) << static_cast<int>(c.type) << " at " << c.t;
   }
   EXPECT_EQ(EaseUtil::EaseOutBounce(1.0f, 1.0f, 0.0f, 1.0f), 1.0f);
   EXPECT_EQ(EaseUtil::EaseOutBounce(0.5f, 1.0f, 0.0f, 1.0f), 0.765625f);
@@ -293,8 +310,7 @@ TEST(Ease, ExplicitCurveParameters) {
     float t = f * 2.0f;
     SCOPED_TRACE(t);
     // An amplitude below the change behaves as the default.
-    EXPECT_EQ(EaseUtil::EaseInElastic(t, 2.0f, 1.0f, 5.0f, 3.0f),
-              EaseUtil::EaseInElastic(t, 2.0f, 1.0f, 5.0f, 0.0f));
+    EXPECT_EQ(EaseUtil::EaseInElastic(t, 2.0f, 1.0f, 5.0f, 3.0f), EaseUtil::EaseInElastic(t, 2.0f, 1.0f, 5.0f, 0.0f));
     // A larger amplitude and an explicit period shape the wave.
     const struct {
       EaseType type;
@@ -303,8 +319,7 @@ TEST(Ease, ExplicitCurveParameters) {
                    {EaseType::OutElastic, EaseUtil::EaseOutElastic},
                    {EaseType::InOutElastic, EaseUtil::EaseInOutElastic}};
     for (const auto& e : elastic) {
-      EXPECT_NEAR(e.fn(t, 2.0f, 1.0f, 5.0f, 6.0f, 0.7f),
-                  Reference(e.type, t, 2.0, 1.0, 5.0, 1.70158, 6.0, 0.7), 1e-4)
+      EXPECT_NEAR(e.fn(t, 2.0f, 1.0f, 5.0f, 6.0f, 0.7f), Reference(e.type, t, 2.0, 1.0, 5.0, 1.70158, 6.0, 0.7), 1e-4)
           << static_cast<int>(e.type);
     }
     const struct {
@@ -314,8 +329,7 @@ TEST(Ease, ExplicitCurveParameters) {
                 {EaseType::OutBack, EaseUtil::EaseOutBack},
                 {EaseType::InOutBack, EaseUtil::EaseInOutBack}};
     for (const auto& b : back) {
-      EXPECT_NEAR(b.fn(t, 2.0f, 1.0f, 5.0f, 3.0f), Reference(b.type, t, 2.0, 1.0, 5.0, 3.0),
-                  1e-4)
+      EXPECT_NEAR(b.fn(t, 2.0f, 1.0f, 5.0f, 3.0f), Reference(b.type, t, 2.0, 1.0, 5.0, 3.0), 1e-4)
           << static_cast<int>(b.type);
     }
   }

@@ -1,6 +1,6 @@
-#include "Easing/MathMapUtil.h"
-
 #include <gtest/gtest.h>
+
+#include "Easing/MathMapUtil.h"
 
 TEST(MathMapUtil, NormalizeAndItsInverse) {
   const struct {
@@ -22,13 +22,11 @@ TEST(MathMapUtil, MapBetweenRanges) {
     float value, before_min, before_max, after_min, after_max, want;
   } cases[] = {
       {5, 0, 10, 100, 200, 150},
-      {7, 4, 4, 100, 200, 100},  // empty source range
-      {5, 10, 0, 0, 1, 0.5f},    // reversed source range
-      {12, 0, 10, 0, -1, -1.2f}, // no clamping, reversed target
+      {7, 4, 4, 100, 200, 100},   // empty source range
+      {5, 10, 0, 0, 1, 0.5f},     // reversed source range
+      {12, 0, 10, 0, -1, -1.2f},  // no clamping, reversed target
   };
   for (const auto& c : cases) {
-    EXPECT_FLOAT_EQ(
-        MathMapUtil::Map(c.value, c.before_min, c.before_max, c.after_min, c.after_max), c.want)
-        << c.value;
+    EXPECT_FLOAT_EQ(MathMapUtil::Map(c.value, c.before_min, c.before_max, c.after_min, c.after_max), c.want) << c.value;
   }
 }

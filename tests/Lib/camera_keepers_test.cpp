@@ -17,7 +17,8 @@ struct CameraKeeperTest : EngineTest {
 };
 
 TEST_F(CameraKeeperTest, AspectKeeperLetterboxesToItsRatio) {
-  Node* n = Load(R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "AcpectKeeper", "aspect_": [9, 16]}]})");
+  Node* n =
+      Load(R"({"name": "Cam", "components": [{"type": "Camera"}, {"type": "AcpectKeeper", "aspect_": [9, 16]}]})");
   auto* cam = n->GetComponent<Camera>();
   struct Case {
     int w, h;
@@ -52,7 +53,8 @@ TEST_F(CameraKeeperTest, AspectKeeperTakesTheCameraOnItsOwnNode) {
 TEST_F(CameraKeeperTest, AspectKeeperWithoutACameraOrWithZeroHeightTellsAndLeavesTheViewport) {
   LogCapture log;
   Load(R"({"name": "NoCam", "components": [{"type": "AcpectKeeper", "aspect_": [9, 16]}]})");
-  Node* flat = Load(R"({"name": "Flat", "components": [{"type": "Camera"}, {"type": "AcpectKeeper", "aspect_": [9, 0]}]})");
+  Node* flat =
+      Load(R"({"name": "Flat", "components": [{"type": "Camera"}, {"type": "AcpectKeeper", "aspect_": [9, 0]}]})");
   Frames(3);
   EXPECT_EQ(flat->GetComponent<Camera>()->rect, Rect(0, 0, 1, 1));
   auto errors = log.Texts(LogLevel::Error);

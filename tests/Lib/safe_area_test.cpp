@@ -24,9 +24,9 @@ struct SafeAreaTest : EngineTest {
   // A screen canvas with a 1080 x 1920 scaler and, below it, the node under test.
   Node* InCanvas(const std::string& components, bool scaler = true) {
     std::string scaler_json = scaler ? R"(, {"type": "CanvasScaler", "referenceResolution": [1080, 1920]})" : "";
-    Node* canvas = Load(R"({"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"})" +
-                        scaler_json + R"(], "children": [{"name": "Panel", "children": [{"name": "Item", "components": [)" +
-                        components + "]}]}]}");
+    Node* canvas = Load(
+        R"({"name": "Canvas", "components": [{"type": "RectTransform"}, {"type": "Canvas"})" + scaler_json +
+        R"(], "children": [{"name": "Panel", "children": [{"name": "Item", "components": [)" + components + "]}]}]}");
     return canvas->Find("Panel/Item");
   }
 };
@@ -50,7 +50,10 @@ TEST_F(SafeAreaTest, BandsOnEachSide) {
   struct Case {
     Type type;
     Vec2 pixels;
-  } cases[] = {{Type::Top, {1125, 132}}, {Type::Bottom, {1125, 102}}, {Type::Left, {0, 2202}}, {Type::Right, {0, 2202}},
+  } cases[] = {{Type::Top, {1125, 132}},
+               {Type::Bottom, {1125, 102}},
+               {Type::Left, {0, 2202}},
+               {Type::Right, {0, 2202}},
                {static_cast<Type>(7), {0, 0}}};
   for (const auto& c : cases) {
     std::string what = "type " + std::to_string(static_cast<int>(c.type));
@@ -108,7 +111,8 @@ TEST_F(SafeAreaTest, RecomputesOnlyWhenTheScreenSizeChanges) {
 
 TEST_F(SafeAreaTest, SpacerOutsideACanvasTellsOncePerScreenSize) {
   LogCapture log;
-  Node* n = Load(R"({"name": "Loose", "components": [{"type": "RectTransform", "sizeDelta": [5, 5]}, {"type": "SafeSpace"}]})");
+  Node* n = Load(
+      R"({"name": "Loose", "components": [{"type": "RectTransform", "sizeDelta": [5, 5]}, {"type": "SafeSpace"}]})");
   Frames(3);
   EXPECT_EQ(log.Texts(LogLevel::Error), std::vector<std::string>{"RectTransformUtil.GetRootCanvas: Canvas not found"});
   engine.SetScreen(1080, 1920);

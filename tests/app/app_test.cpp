@@ -1,6 +1,7 @@
+#include "app/App.h"
+
 #include <gtest/gtest.h>
 
-#include "app/App.h"
 #include "game/GameHole.h"
 #include "game/GameMain.h"
 #include "game/GameSweep.h"

@@ -85,8 +85,10 @@ TEST(AutoplayLawn, AReplayDraggingStraightBehindKeepsTheMowerCutting) {
   double t = w.engine.time();
   std::ostringstream text;
   text << t + 0.1 << " down 540 700\n"
-       << t + 0.2 << " move 540 900\n" << t + 1.5 << " move 540 900\n"  // ahead
-       << t + 1.52 << " move 540 500\n" << t + 12 << " move 540 500\n"  // straight behind
+       << t + 0.2 << " move 540 900\n"
+       << t + 1.5 << " move 540 900\n"  // ahead
+       << t + 1.52 << " move 540 500\n"
+       << t + 12 << " move 540 500\n"  // straight behind
        << t + 12.1 << " up\n";
   auto replay = zl::ScriptedPointer::Parse(text.str(), "behind", error);
   ASSERT_TRUE(replay) << error;

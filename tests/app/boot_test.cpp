@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "app/App.h"
-#include "common/GlobalObject.h"
 #include "app/Startup.h"
+#include "common/GlobalObject.h"
 #include "dev/DevTop.h"
 #include "platform/core/log.h"
 #include "platform/io/publisher_sdk.h"

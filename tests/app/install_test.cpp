@@ -15,11 +15,12 @@ using testing_support::RunCommand;
 TEST(Install, TheInstalledGamePlaysACycleFromItsOwnAssets) {
   testing_support::TempDir dir;
   const fs::path prefix = dir.path / "prefix";
-  auto install = RunCommand(std::string("\"") + ZL_CMAKE_COMMAND + "\" --install \"" + ZL_BINARY_DIR + "\" --prefix \"" +
-                            prefix.string() + "\"");
+  auto install = RunCommand(std::string("\"") + ZL_CMAKE_COMMAND + "\" --install \"" + ZL_BINARY_DIR +
+                            "\" --prefix \"" + prefix.string() + "\"");
   ASSERT_EQ(install.exit_code, 0) << install.out;
-  for (const char* file : {"bin/zestlow", "share/zestlow/assets/scenes/Main.json", "share/zestlow/assets/fonts/ipagp.ttf",
-                           "share/applications/zestlow.desktop", "share/icons/hicolor/256x256/apps/zestlow.png"})
+  for (const char* file :
+       {"bin/zestlow", "share/zestlow/assets/scenes/Main.json", "share/zestlow/assets/fonts/ipagp.ttf",
+        "share/applications/zestlow.desktop", "share/icons/hicolor/256x256/apps/zestlow.png"})
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
 
   const fs::path assets = prefix / "share/zestlow/assets";

@@ -33,7 +33,8 @@ TEST(ProgramProfile, WritesEveryFrameWithItsLogicPhysicsAndRenderingTimes) {
     testing_support::TempDir dir;
     std::string profile = (dir.path / "profile.csv").string();
     std::string extra = drawn ? " --screenshots " + (dir.path / "shots").string() + " --every 1" : "";
-    auto r = RunZestlow("--headless --seconds 2 --quiet --data-dir " + dir.path.string() + " --profile " + profile + extra);
+    auto r =
+        RunZestlow("--headless --seconds 2 --quiet --data-dir " + dir.path.string() + " --profile " + profile + extra);
     ASSERT_EQ(r.exit_code, 0) << r.out;
     std::string header;
     auto rows = ReadRows(profile, header);

@@ -40,12 +40,24 @@ TEST(ProgramRuns, NumbersMustBePlainAndInRange) {
     std::vector<std::string> args;
     bool ok;
   } cases[] = {
-      {{"--seconds", "2.5"}, true},      {{"--seconds", "1e2"}, true},     {{"--seconds", "nan"}, false},
-      {{"--seconds", "0x10"}, false},    {{"--seconds", "inf"}, false},    {{"--seconds", "infinity"}, false},
-      {{"--seconds", "1e309"}, false},   {{"--seconds", "-1"}, false},     {{"--seconds", "2s"}, false},
-      {{"--every", "nan"}, false},       {{"--seed", "7"}, true},          {{"--seed", "18446744073709551615"}, true},
-      {{"--seed", "18446744073709551616"}, false}, {{"--seed", "-1"}, false}, {{"--seed", "0x7"}, false},
-      {{"--fps", "144"}, true},          {{"--fps", "0"}, false},          {{"--fps", "1001"}, false},
+      {{"--seconds", "2.5"}, true},
+      {{"--seconds", "1e2"}, true},
+      {{"--seconds", "nan"}, false},
+      {{"--seconds", "0x10"}, false},
+      {{"--seconds", "inf"}, false},
+      {{"--seconds", "infinity"}, false},
+      {{"--seconds", "1e309"}, false},
+      {{"--seconds", "-1"}, false},
+      {{"--seconds", "2s"}, false},
+      {{"--every", "nan"}, false},
+      {{"--seed", "7"}, true},
+      {{"--seed", "18446744073709551615"}, true},
+      {{"--seed", "18446744073709551616"}, false},
+      {{"--seed", "-1"}, false},
+      {{"--seed", "0x7"}, false},
+      {{"--fps", "144"}, true},
+      {{"--fps", "0"}, false},
+      {{"--fps", "1001"}, false},
       {{"--fps", "59.9"}, false},
   };
   for (const Case& c : cases) {
@@ -134,9 +146,10 @@ TEST(ProgramRuns, StopSignalsEndAHeadlessRunCleanly) {
     TempDir dir;
     fs::path summary = dir.path / "summary.json", store = dir.path / "store.db";
     // Signalled once the game has stored coins it earned.
-    int status = RunUntilSignalled({"--headless", "--quiet", "--autoplay", "--seconds", "100000", "--data-dir",
-                                    dir.path.string(), "--summary", summary.string()},
-                                   c.sig, [&] { return testing_support::StoredOnDisk(store, "Money").value_or(0) > 0; });
+    int status =
+        RunUntilSignalled({"--headless", "--quiet", "--autoplay", "--seconds", "100000", "--data-dir",
+                           dir.path.string(), "--summary", summary.string()},
+                          c.sig, [&] { return testing_support::StoredOnDisk(store, "Money").value_or(0) > 0; });
     ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
     nlohmann::json s = nlohmann::json::parse(ReadFile(summary));
@@ -163,8 +176,8 @@ TEST(ProgramRuns, TheSummaryNamesTheSeedAndTheSameSeedPlaysTheSameGame) {
   TempDir dir;
   auto run = [&](const std::string& name, const std::string& seed) {
     fs::path data = dir.path / name, summary = dir.path / (name + ".json");
-    auto r = RunZestlow("--headless --quiet --seconds 95 --script " + Replay() + seed + " --data-dir " +
-                        data.string() + " --summary " + summary.string());
+    auto r = RunZestlow("--headless --quiet --seconds 95 --script " + Replay() + seed + " --data-dir " + data.string() +
+                        " --summary " + summary.string());
     EXPECT_EQ(r.exit_code, 0) << r.out;
     return ReadFile(summary);
   };

@@ -48,8 +48,8 @@ TEST(ProgramScreen, ScreenAndScreenshotOptionsAreChecked) {
 TEST(ProgramScreen, HeadlessScreenshotsAreDrawnOffscreenAtTheScreenSize) {
   testing_support::TempDir dir;
   auto shots = dir.path / "shots";
-  auto r = testing_support::RunZestlow("--headless --quiet --seconds 1 --screen 90x160 --screenshots " + shots.string() +
-                                       " --every 0.5 --data-dir " + dir.path.string());
+  auto r = testing_support::RunZestlow("--headless --quiet --seconds 1 --screen 90x160 --screenshots " +
+                                       shots.string() + " --every 0.5 --data-dir " + dir.path.string());
   ASSERT_EQ(r.exit_code, 0) << r.out;
   // At the first frame, at 0.5 s and at the last frame, 1 s.
   for (const char* name : {"shot_0001.png", "shot_0002.png", "shot_0003.png"}) {

@@ -1,3 +1,5 @@
+#include "app/Program.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "app/Program.h"
 #include "support/run_program.h"
 #include "support/wav_bytes.h"
 #include "support/world.h"
@@ -39,7 +40,8 @@ TEST(Program, DevBootsTheMenuAndItsStageButtonStartsThePart) {
   testing_support::TempDir dir;
   std::string summary = (dir.path / "summary.json").string();
   auto run = [&](const std::string& extra) {
-    Result r = RunZestlow("--headless --dev --seconds 2 --quiet --data-dir " + dir.path.string() + " --summary " + summary + extra);
+    Result r = RunZestlow("--headless --dev --seconds 2 --quiet --data-dir " + dir.path.string() + " --summary " +
+                          summary + extra);
     EXPECT_EQ(r.exit_code, 0) << r.out;
     std::ifstream in(summary);
     return nlohmann::json::parse(in);
@@ -68,7 +70,8 @@ class ProgramBadScene : public ::testing::TestWithParam<BadSceneCase> {};
 
 TEST_P(ProgramBadScene, ExitsNonZeroWithOneLineNamingFileAndPlace) {
   testing_support::TempDir dir;
-  Result r = RunZestlow("--headless --seconds 1 --quiet --data-dir " + dir.path.string() + " --scene " + Fixture(GetParam().file));
+  Result r = RunZestlow("--headless --seconds 1 --quiet --data-dir " + dir.path.string() + " --scene " +
+                        Fixture(GetParam().file));
   EXPECT_EQ(r.exit_code, 2) << r.out;
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   EXPECT_NE(r.out.find(GetParam().file), std::string::npos) << r.out;
@@ -139,12 +142,13 @@ TEST(Program, HostileFilesStopTheStartWithTheirPlace) {
     const char* place;
   };
   const Case cases[] = {
-      {"scene.json", R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", "--seconds 1 --scene ASSETS/scene.json",
-       "scene.json:1:39: malformed JSON: number overflow parsing '1e400'"},
+      {"scene.json", R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})",
+       "--seconds 1 --scene ASSETS/scene.json", "scene.json:1:39: malformed JSON: number overflow parsing '1e400'"},
       {"templates/SoundSwitches.json", "{\"name\": \"SoundSwitches\",\n \"scale\": [1, 1e400, 1]}", "--seconds 1",
        "templates/SoundSwitches.json:2:15: malformed JSON: number overflow parsing '1e400'"},
-      {"resources/output.json", R"({"block_data": [{"name": "c", "data": [{"text": "G", "pos_list": [{"x": 1e400}]}]}]})",
-       "--course c", "map sheets \"output\": malformed JSON at line 1, column 73: number overflow parsing '1e400'"},
+      {"resources/output.json",
+       R"({"block_data": [{"name": "c", "data": [{"text": "G", "pos_list": [{"x": 1e400}]}]}]})", "--course c",
+       "map sheets \"output\": malformed JSON at line 1, column 73: number overflow parsing '1e400'"},
       {"sounds/coin.wav", testing_support::WavBytes({1, 1, 16, 2048, 2048}), "--seconds 1",
        "sounds/coin.wav\": a sample rate of 1 Hz"},
   };

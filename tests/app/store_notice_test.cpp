@@ -1,7 +1,6 @@
-#include "app/StoreNotice.h"
-
 #include <gtest/gtest.h>
 
+#include "app/StoreNotice.h"
 #include "platform/io/store.h"
 #include "support/store_file.h"
 #include "support/world.h"

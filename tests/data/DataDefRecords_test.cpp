@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/json_reader.h"
 #include "platform/core/log.h"
+#include "platform/scene/json_reader.h"
 
 namespace {
 
@@ -15,11 +15,12 @@ DATA WithStages(int n, int loop) {
 }
 
 TEST(CalcStageIndex, RepeatsTheTailPastTheLastStage) {
-  struct Case { int n, loop, in, out; };
+  struct Case {
+    int n, loop, in, out;
+  };
   const Case cases[] = {
-      {10, 5, 0, 0}, {10, 5, 9, 9}, {10, 5, 10, 5}, {10, 5, 11, 6}, {10, 5, 14, 9}, {10, 5, 15, 5},
-      {10, 5, 25, 5}, {10, 0, 10, 0}, {10, 0, 23, 3}, {10, 9, 9, 9}, {10, 9, 10, 9}, {10, 9, 1000, 9},
-      {10, 5, -3, -3}, {1, 0, 7, 0},
+      {10, 5, 0, 0},  {10, 5, 9, 9},  {10, 5, 10, 5}, {10, 5, 11, 6}, {10, 5, 14, 9},   {10, 5, 15, 5},  {10, 5, 25, 5},
+      {10, 0, 10, 0}, {10, 0, 23, 3}, {10, 9, 9, 9},  {10, 9, 10, 9}, {10, 9, 1000, 9}, {10, 5, -3, -3}, {1, 0, 7, 0},
   };
   zl::LogCapture log;
   for (const Case& c : cases) {
@@ -29,11 +30,13 @@ TEST(CalcStageIndex, RepeatsTheTailPastTheLastStage) {
 }
 
 TEST(CalcStageIndex, LoopIndexOutOfTheListIsReportedAndAnswersAStageThatExists) {
-  struct Case { int n, loop, in, out; };
+  struct Case {
+    int n, loop, in, out;
+  };
   const Case cases[] = {
-      {10, 10, 12, 9},   // the tail would be empty: repeat the last stage
+      {10, 10, 12, 9},  // the tail would be empty: repeat the last stage
       {10, 15, 10, 9},
-      {10, -1, 10, 0},   // before the list: repeat the whole list
+      {10, -1, 10, 0},  // before the list: repeat the whole list
       {10, -1, 13, 3},
   };
   for (const Case& c : cases) {
@@ -80,7 +83,8 @@ TEST(DataRecords, ReadFromJsonKeepsDefaultsForAbsentKeys) {
       "race_player_param_list": [{}, {"p": [1, 2, 3, 4]}],
       "bunbugphoto_deco_list": [{"id": "deco", "openType": 2}],
       "quiz_list": [{"question": "q", "answerIndex": 3}],
-      "first_quiz": [5]})", "data_def_rel");
+      "first_quiz": [5]})",
+                              "data_def_rel");
   ASSERT_TRUE(r.ok()) << r.error;
   const DATA& d = *r.value;
   EXPECT_EQ(d.loop_stage_index, 2);

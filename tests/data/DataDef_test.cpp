@@ -64,7 +64,8 @@ TEST_F(EngineTest, GameDataWithANumberBeyondADoubleIsReportedWithItsPlace) {
   def->Give("{\"ninjin_price\": 100,\n \"loop_stage_index\": 1e400}");
   zl::LogCapture log;
   EXPECT_FALSE(def->ReadDataFromAsset());
-  EXPECT_TRUE(log.Contains("game data \"data_def_rel\": malformed JSON at line 2, column 22")) << log.Texts(zl::LogLevel::Error)[0];
+  EXPECT_TRUE(log.Contains("game data \"data_def_rel\": malformed JSON at line 2, column 22"))
+      << log.Texts(zl::LogLevel::Error)[0];
   EXPECT_EQ(def->data.ninjin_price, 300);
 }
 
@@ -81,8 +82,8 @@ TEST_F(EngineTest, CsvCacheReadsItsBookFromTheLoadedText) {
   EXPECT_EQ(cache->sheets[0].data_table[0][0].txt_1, "1");
 
   // A damaged book is reported and leaves the sheets as they were.
-  for (const char* bad : {R"({"data_list": [{"name": "s", "data": ["\"open"]}]})", "{not json",
-                          R"({"data_list": {}})", R"({"data_list": [{"name": "s", "size": 1e400}]})"}) {
+  for (const char* bad : {R"({"data_list": [{"name": "s", "data": ["\"open"]}]})", "{not json", R"({"data_list": {}})",
+                          R"({"data_list": [{"name": "s", "size": 1e400}]})"}) {
     zl::LogCapture log;
     cache->Give(bad);
     EXPECT_FALSE(cache->LoadBookFromAsset()) << bad;

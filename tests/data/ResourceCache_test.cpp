@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ResourceCacheText.h"
-#include "platform/io/http.h"
 #include "platform/core/log.h"
+#include "platform/io/http.h"
 #include "support/engine_fixture.h"
 #include "support/test_http_server.h"
 
@@ -48,11 +48,21 @@ TEST_F(CacheTest, FreshCacheHasNothing) {
 }
 
 TEST_F(CacheTest, NetworkPathsByPrefix) {
-  struct Case { const char* path; bool network; };
+  struct Case {
+    const char* path;
+    bool network;
+  };
   const Case cases[] = {
-      {"http://example.invalid/a", true}, {"https://x", true}, {"http://", true},
-      {"HTTP://x", false}, {"Https://x", false}, {"ftp://x", false}, {"file:///x", false},
-      {"output", false}, {"", false}, {" http://x", false},
+      {"http://example.invalid/a", true},
+      {"https://x", true},
+      {"http://", true},
+      {"HTTP://x", false},
+      {"Https://x", false},
+      {"ftp://x", false},
+      {"file:///x", false},
+      {"output", false},
+      {"", false},
+      {" http://x", false},
   };
   auto* c = Add<ResourceCache>("");
   for (const Case& k : cases) {
@@ -111,9 +121,7 @@ TEST_F(CacheTest, BaseNetworkRoutineWaitsAFrameAndDoesNothing) {
 // Short timeouts so that a silent server fails fast.
 struct DownloadTest : CacheTest {
   zl::HttpOptions saved = zl::HttpOptions::Defaults();
-  void SetUp() override {
-    zl::HttpOptions::Defaults().total_timeout = std::chrono::milliseconds(300);
-  }
+  void SetUp() override { zl::HttpOptions::Defaults().total_timeout = std::chrono::milliseconds(300); }
   void TearDown() override { zl::HttpOptions::Defaults() = saved; }
 };
 

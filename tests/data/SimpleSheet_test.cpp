@@ -5,20 +5,17 @@
 namespace {
 
 TEST(SheetCell, SplitsAtTheFirstHyphenWhenBothSidesHoldText) {
-  struct Case { const char* txt; const char* txt_0; const char* txt_1; };
+  struct Case {
+    const char* txt;
+    const char* txt_0;
+    const char* txt_1;
+  };
   const Case cases[] = {
-      {"A-1", "A", "1"},
-      {"stage-1-2", "stage", "1-2"},
-      {"abc", "abc", ""},
-      {"-abc", "-abc", ""},
-      {"-a-b", "-a-b", ""},
-      {"abc-", "abc-", ""},
-      {"a--b", "a", "-b"},
-      {"", "", ""},
-      {"箱-支柱", "箱", "支柱"},
-      {"a\nb-c", "a\nb", "c"},     // the negated class takes a line feed
-      {"a-b\n", "a\n", "b\n"},     // the dollar matches before the final line feed, which stays
-      {"a-\nb", "a-\nb", ""},      // nothing but a line feed after the hyphen on its line
+      {"A-1", "A", "1"},         {"stage-1-2", "stage", "1-2"}, {"abc", "abc", ""},  {"-abc", "-abc", ""},
+      {"-a-b", "-a-b", ""},      {"abc-", "abc-", ""},          {"a--b", "a", "-b"}, {"", "", ""},
+      {"箱-支柱", "箱", "支柱"}, {"a\nb-c", "a\nb", "c"},  // the negated class takes a line feed
+      {"a-b\n", "a\n", "b\n"},                             // the dollar matches before the final line feed, which stays
+      {"a-\nb", "a-\nb", ""},                              // nothing but a line feed after the hyphen on its line
   };
   for (const Case& c : cases) {
     SHEET_CELL cell = SHEET_CELL::CreateCell(c.txt);
@@ -29,7 +26,10 @@ TEST(SheetCell, SplitsAtTheFirstHyphenWhenBothSidesHoldText) {
 }
 
 TEST(CsvRow, SplitsCellsWithQuoting) {
-  struct Case { const char* row; std::vector<std::string> cells; };
+  struct Case {
+    const char* row;
+    std::vector<std::string> cells;
+  };
   const Case cases[] = {
       {"a,b,c", {"a", "b", "c"}},
       {"", {""}},
@@ -50,7 +50,10 @@ TEST(CsvRow, SplitsCellsWithQuoting) {
 }
 
 TEST(CsvRow, MalformedQuotingIsReported) {
-  struct Case { const char* row; const char* message; };
+  struct Case {
+    const char* row;
+    const char* message;
+  };
   const Case cases[] = {
       {"a,\"bc", "character 3 has no closing quote"},
       {"\"ab\"c,d", "character 5 follows a closing quote"},
@@ -66,7 +69,8 @@ TEST(CsvBook, SheetsFromTheBook) {
   auto book = zl::ReadJson<IN_BOOK>(R"({"data_list": [
       {"name": "stages", "data": ["no,map", "1,stage-1", "2"]},
       {"name": "empty"},
-      {"name": "quoted", "data": ["\"a,b\",c-d"]}]})", "book");
+      {"name": "quoted", "data": ["\"a,b\",c-d"]}]})",
+                                    "book");
   ASSERT_TRUE(book.ok()) << book.error;
   auto sheets = CreateSheets(*book.value);
   ASSERT_TRUE(sheets.ok()) << sheets.error;

@@ -171,7 +171,9 @@ TEST(DevStage, AnIndexWithoutAStageKeepsTheMenuOpenAndSaysWhichExist) {
     const char* notice;  // empty: the stage starts
   };
   const Case cases[] = {
-      {"HoleGameStartButton", {"StagePlus10", "StageMinus1", "StageMinus1", "StageMinus1"}, "No Hole stage 7: stages 0 to 1"},
+      {"HoleGameStartButton",
+       {"StagePlus10", "StageMinus1", "StageMinus1", "StageMinus1"},
+       "No Hole stage 7: stages 0 to 1"},
       {"SweepGameStartButton", {"StagePlus1", "StagePlus1"}, "No Sweep stage 2: stages 0 to 1"},
       {"SweepGameStartButton", {"StagePlus1"}, ""},
   };

@@ -163,7 +163,9 @@ TEST_F(DevTopTest, ShowingAgainKeepsTheIndexBindsOnceAndTakesTheNewCallback) {
   Press("StagePlus10");
   menu_node->Find("Canvas/Size/Grid")->SetActive(false);
   std::vector<Sent> second;
-  menu->StartDevTop([&](const std::string& c, int32_t i, const std::optional<std::string>& t) { second.push_back({c, i, t}); });
+  menu->StartDevTop([&](const std::string& c, int32_t i, const std::optional<std::string>& t) {
+    second.push_back({c, i, t});
+  });
   EXPECT_EQ(Label("TextStageName"), "Stage No.10");
   EXPECT_TRUE(menu_node->Find("Canvas/Size/Grid")->activeSelf());
   Press("StagePlus1");

@@ -43,8 +43,9 @@ struct MainSceneDev : ::testing::Test {
 TEST_F(MainSceneDev, MenuHasItsTenButtonsTwoPlainLabelsAndTheGrid) {
   auto* menu = app->Find("DevTop")->GetComponent<DevTop>();
   menu->SetupUI();
-  for (const char* name : {"StageMinus10", "StageMinus1", "StagePlus1", "StagePlus10", "SweepGameStartButton",
-                           "HoleGameStartButton", "GameStartButton_Release", "ClearButton", "NextButton", "DebugUIDisplay"})
+  for (const char* name :
+       {"StageMinus10", "StageMinus1", "StagePlus1", "StagePlus10", "SweepGameStartButton", "HoleGameStartButton",
+        "GameStartButton_Release", "ClearButton", "NextButton", "DebugUIDisplay"})
     EXPECT_TRUE(menu->GetButton(name)) << name;
   EXPECT_TRUE(menu->GetText("TextStageName"));
   EXPECT_TRUE(menu->GetText("TextDebugUIDisplay"));

@@ -1,7 +1,8 @@
 #include "fuzz_support.h"
 
-#include <fstream>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "common/GlobalObject.h"
 #include "platform/core/log.h"

@@ -11,7 +11,9 @@
 
 namespace fuzz {
 
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+  return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // A folder of this process for files the loaders read; removed at exit.
 const std::filesystem::path& ScratchDir();

@@ -85,8 +85,8 @@ TEST(PlayCycle, TwoFullCyclesOnTheRealScene) {
   }
 
   // Through the clusters of batteries on the first Hole stage, then up and down the lawn.
-  const std::vector<std::pair<float, float>> hole_path = {{-3, -3.5}, {0, -1},     {3, -3},  {2.8f, 4.2f}, {3.5f, 7.5f},
-                                                          {-3.5f, 6}, {-2.5f, 2.5f}, {-4, -6}, {4, -6},      {0, 9}};
+  const std::vector<std::pair<float, float>> hole_path = {
+      {-3, -3.5}, {0, -1}, {3, -3}, {2.8f, 4.2f}, {3.5f, 7.5f}, {-3.5f, 6}, {-2.5f, 2.5f}, {-4, -6}, {4, -6}, {0, 9}};
   std::vector<Leg> mow;
   for (int i = 0; i < 6; ++i) {
     mow.push_back({0, i % 2 ? -200.0f : 200.0f, 5.5});
@@ -125,7 +125,8 @@ TEST(PlayCycle, TwoFullCyclesOnTheRealScene) {
       std::ostringstream tap;
       double t = w.engine.time() + 0.05;
       tap << t << " down " << (r.x + r.width / 2) * 1080 / w.engine.screenWidth() << " "
-          << (r.y + r.height / 2) * 1920 / w.engine.screenHeight() << "\n" << t + 0.1 << " up\n";
+          << (r.y + r.height / 2) * 1920 / w.engine.screenHeight() << "\n"
+          << t + 0.1 << " up\n";
       zl::ScriptedPointer press = Script(tap.str());
       w.engine.SetPointerSource(&press);
       w.engine.RunFor(0.3);
@@ -135,10 +136,10 @@ TEST(PlayCycle, TwoFullCyclesOnTheRealScene) {
       EXPECT_FALSE(hole->hole_action_->isstart_);
     }
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"hole timeup", "hole change Sweep", "mode Sweep", "sweep timeup",
-                                              "sweep fade", "sweep change Hole", "mode Hole", "hole timeup",
-                                              "hole change Sweep", "mode Sweep", "sweep timeup", "sweep fade",
-                                              "sweep change Hole", "mode Hole"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"hole timeup", "hole change Sweep", "mode Sweep", "sweep timeup", "sweep fade",
+                                      "sweep change Hole", "mode Hole", "hole timeup", "hole change Sweep",
+                                      "mode Sweep", "sweep timeup", "sweep fade", "sweep change Hole", "mode Hole"}));
   // The second Hole part ran a second longer: 16 s of countdown after its first drag.
   EXPECT_EQ(hole->timer_level_, 2);
   EXPECT_GE(w.store.GetInt("Money"), coins_after_first_sweep - 100);

@@ -64,7 +64,8 @@ TEST(PartChange, EveryFadePlaysWholeAndTimeUpIsGoneWhenTheMowerShows) {
       }
       // Once the camera leaves the hole for the mower, the hole's label and countdown have gone.
       zl::Node* countdown = w.hole()->hole_clone()->Find("Scale/TimeCanvas");
-      if (w.hole()->change_part_ && (w.hole_view()->tmp_timeup()->activeInHierarchy() || countdown->activeInHierarchy()))
+      if (w.hole()->change_part_ &&
+          (w.hole_view()->tmp_timeup()->activeInHierarchy() || countdown->activeInHierarchy()))
         ++label_during_travel;
     }
     ASSERT_EQ(mode, "Back");

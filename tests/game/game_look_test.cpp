@@ -68,8 +68,9 @@ TEST_F(GameLook, FirstFramesShowTheHoleStageAndItsHud) {
     const char* name;
     Color color;
   };
-  for (Button b : {Button{"ButtonTimerUpgrade", {0.259f, 0.647f, 0.961f}}, Button{"ButtonSizeUpgrade", {0.4f, 0.733f, 0.416f}},
-                   Button{"ButtonSpeedUpgrade", {1.0f, 0.655f, 0.149f}}}) {
+  for (Button b :
+       {Button{"ButtonTimerUpgrade", {0.259f, 0.647f, 0.961f}}, Button{"ButtonSizeUpgrade", {0.4f, 0.733f, 0.416f}},
+        Button{"ButtonSpeedUpgrade", {1.0f, 0.655f, 0.149f}}}) {
     SCOPED_TRACE(b.name);
     Rect r = ScreenRectOf(hud + "ButtonUpgrade/" + b.name);
     ASSERT_GT(r.width, 50);

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "hole/HoleAction.h"
 #include "platform/core/log.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/text.h"
 #include "support/game_world.h"
 #include "sweep/EdgeCollision.h"
-#include "platform/physics/physics.h"
-#include <cmath>
 
 using testing_support::GameWorld;
 
@@ -178,8 +179,10 @@ TEST(SweepLawn, GrowsBackWhenUnderATenthIsLeftAtTheStartOfAPart) {
       const zl::Node* n = stack.back();
       stack.pop_back();
       for (const auto& ch : n->children()) {
-        if (ch->CompareTag("Grass")) tufts.push_back(ch.get());
-        else stack.push_back(ch.get());
+        if (ch->CompareTag("Grass"))
+          tufts.push_back(ch.get());
+        else
+          stack.push_back(ch.get());
       }
     }
     const int keep = static_cast<int>(std::ceil(whole * c.left));

@@ -66,7 +66,7 @@ TEST(StageJoining, TheStressStageJoinsInTurnAtItsBuildAndAtItsReset) {
   EXPECT_EQ(NotInWorld(ActiveColliders(game)), 0);
 
   game.Drag(0, -200, 1.0);  // a second of the Hole part: the hole opens the floor under it
-  game.hole()->Init();       // the reset after a Hole part: a new set of objects
+  game.hole()->Init();      // the reset after a Hole part: a new set of objects
   game.Steps(1);
   ASSERT_EQ(physics.counts().waiting, 2000 - budget / 8);  // the old set left as it came
   StepsUntilAllJoined(game, 2000 / budget + 2);

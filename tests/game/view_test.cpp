@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "hole/HoleAction.h"
@@ -34,18 +35,15 @@ struct EnergyCase {
   bool empty_set;
 };
 
-std::string Text(GameWorld& w, const std::string& path) {
-  return w.Find(path)->GetComponent<zl::TextBase>()->text;
-}
+std::string Text(GameWorld& w, const std::string& path) { return w.Find(path)->GetComponent<zl::TextBase>()->text; }
 }  // namespace
 
 TEST(GameViewHud, EnergyBarFillTextAndColours) {
   const zl::Color green{0, 1, 0, 1}, yellow{1, 0.92156863f, 0.015686275f, 1}, red{1, 0, 0, 1};
-  for (auto c : {EnergyCase{false, 250, 0.5f, "50%", green, true, false},
-                 EnergyCase{false, 125, 0.25f, "25%", yellow, true, false},
-                 EnergyCase{true, 50, 0.1f, "10%", red, false, true},
-                 EnergyCase{false, 0, 0, "0%", red, true, false},
-                 EnergyCase{false, 600, 1.2f, "120%", green, true, false}}) {
+  for (auto c :
+       {EnergyCase{false, 250, 0.5f, "50%", green, true, false},
+        EnergyCase{false, 125, 0.25f, "25%", yellow, true, false}, EnergyCase{true, 50, 0.1f, "10%", red, false, true},
+        EnergyCase{false, 0, 0, "0%", red, true, false}, EnergyCase{false, 600, 1.2f, "120%", green, true, false}}) {
     GameWorld w;
     GameView* view = c.sweep_view ? w.sweep_view() : w.hole_view();
     Bar bar = BarOf(view);
@@ -161,7 +159,9 @@ TEST(UpgradeShop, ASizePurchaseGrowsTheHoleAndBacksTheCameraOff) {
   zl::Node* zoom = w.Find("GameHole/GameView/Camera/Center/Rot/Zoom");
   float before = scale->localScale().x;
   zl::Vec3 zoom_before = zoom->position();
-  w.Find("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonSizeUpgrade")->GetComponent<zl::Button>()->Click();
+  w.Find("GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonSizeUpgrade")
+      ->GetComponent<zl::Button>()
+      ->Click();
   w.engine.RunFor(2);
   EXPECT_GT(scale->localScale().x, before);
   EXPECT_GT(zl::Distance(zoom->position(), zoom_before), 0.1f);
@@ -243,7 +243,11 @@ TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
     int32_t money;
     const char* buy;  // a button clicked after the first look, or null
   };
-  const Case cases[] = {{0, nullptr}, {99, nullptr}, {100, "ButtonTimerUpgrade"}, {299, nullptr}, {300, "ButtonTimerUpgrade"},
+  const Case cases[] = {{0, nullptr},
+                        {99, nullptr},
+                        {100, "ButtonTimerUpgrade"},
+                        {299, nullptr},
+                        {300, "ButtonTimerUpgrade"},
                         {500, "ButtonSizeUpgrade"}};
   const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
   const char* buttons[3] = {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"};

@@ -156,7 +156,7 @@ TEST_F(ClosingPieces, AWaitingPieceTheHoleComesBackToOpensAfresh) {
   int back = kPerStep;  // the first of the waiting ones
   volume->OnTriggerEnter(Box(back));
   EXPECT_TRUE(Box(back)->isTrigger());
-  EXPECT_EQ(State(back), "solid tiles");  // its old open tile closed; the hole opens what it covers
+  EXPECT_EQ(State(back), "solid tiles");    // its old open tile closed; the hole opens what it covers
   zl::Destroy(pieces[kPerStep + 1].get());  // a waiting piece may go with its stage
   Step();
   Step();
@@ -207,6 +207,6 @@ TEST(HoleCollisionPhysics, AnObjectOverTheHoleDropsThroughTheOpenedFloor) {
   EXPECT_FALSE(tiles[3]->isTrigger());
   EXPECT_FLOAT_EQ(energy, 5);
   EXPECT_FLOAT_EQ(gauge, 1);
-  EXPECT_LT(battery->position().y, -1);  // fell through everything
+  EXPECT_LT(battery->position().y, -1);         // fell through everything
   EXPECT_NEAR(far->position().y, 0.2f, 0.05f);  // rests on its closed tile
 }

@@ -8,8 +8,8 @@
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
 #include "platform/io/summary.h"
+#include "platform/scene/mesh.h"
 #include "support/vec_matchers.h"
 #include "support/world.h"
 
@@ -82,7 +82,8 @@ TEST(CoursePreviewLong, ALongCourseKeepsItsRibbonToABoundedNumberOfPoints) {
   std::filesystem::create_directories(assets.path / "resources");
   std::ofstream(assets.path / "resources" / "output.json")
       << R"({"block_data": [{"name": "long", "data": [{"text": "S→", "pos_list": [{"x": 0, "y": 0}]},
-            {"text": "G", "pos_list": [{"x": )" << SheetInfo::kMaxSheetSide - 1 << R"(, "y": 0}]}]}]})";
+            {"text": "G", "pos_list": [{"x": )"
+      << SheetInfo::kMaxSheetSide - 1 << R"(, "y": 0}]}]}]})";
   testing_support::AssetsInFront in_front(assets.path);
   testing_support::World world;
   world.LoadAssetScene(CoursePreview::kScene);

@@ -13,14 +13,16 @@ namespace {
 const std::vector<Vec3> kStraight = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}};
 
 TEST(DynamicLine, SideVectorIsAcrossSegmentAndUp) {
-  struct Case { Vec3 p0, p1, up, side; };
+  struct Case {
+    Vec3 p0, p1, up, side;
+  };
   const Case cases[] = {
       {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {-1, 0, 0}},
-      {{0, 0, 0}, {0, 0, 5}, {0, 7, 0}, {-1, 0, 0}},    // lengths do not matter
+      {{0, 0, 0}, {0, 0, 5}, {0, 7, 0}, {-1, 0, 0}},  // lengths do not matter
       {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-      {{1, 1, 1}, {1, 1, 1}, {0, 1, 0}, {0, 0, 0}},     // no segment
-      {{0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}},     // along up
-      {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}},     // no up
+      {{1, 1, 1}, {1, 1, 1}, {0, 1, 0}, {0, 0, 0}},  // no segment
+      {{0, 0, 0}, {0, 2, 0}, {0, 1, 0}, {0, 0, 0}},  // along up
+      {{0, 0, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}},  // no up
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(VecNear(DynamicLine::CalcSideVec(c.p0, c.p1, c.up), c.side)) << c.p0 << c.p1 << c.up;
@@ -60,7 +62,10 @@ TEST(DynamicLine, BendStartsWithTheIncomingSide) {
 }
 
 TEST(DynamicLine, SkipRuleTexturesEverySkipPlusOnethSegment) {
-  struct Case { int skip; std::vector<float> v_start; };  // per segment, the start row
+  struct Case {
+    int skip;
+    std::vector<float> v_start;
+  };  // per segment, the start row
   const Case cases[] = {
       {0, {0, 0, 0, 0, 0, 0}},
       {1, {1, 0, 1, 0, 1, 0}},

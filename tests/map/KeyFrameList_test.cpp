@@ -9,9 +9,7 @@ using zl::Vec3;
 namespace {
 
 // A path with a repeated point: key frames 0, 5, 5, 17.
-KeyFrameList::List BentPath() {
-  return KeyFrameList::CreateFromPosList({{0, 0, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 12}});
-}
+KeyFrameList::List BentPath() { return KeyFrameList::CreateFromPosList({{0, 0, 0}, {3, 4, 0}, {3, 4, 0}, {3, 4, 12}}); }
 
 TEST(KeyFrameList, KeyFramesAreCumulativeDistances) {
   auto list = BentPath();
@@ -30,7 +28,10 @@ TEST(KeyFrameList, SinglePointAndEmptyList) {
 
 TEST(KeyFrameList, FindIndexGivesLastKeyFrameNotPastT) {
   auto list = BentPath();
-  struct Case { float t; int idx; };
+  struct Case {
+    float t;
+    int idx;
+  };
   const Case cases[] = {{-1, -1}, {0, 0}, {4.99f, 0}, {5, 2}, {16.9f, 2}, {17, 3}, {100, 3}};
   for (const Case& c : cases) EXPECT_EQ(KeyFrameList::FindIndex(c.t, list), c.idx) << "t=" << c.t;
   EXPECT_EQ(KeyFrameList::FindIndex(3, {}), -1);
@@ -38,14 +39,15 @@ TEST(KeyFrameList, FindIndexGivesLastKeyFrameNotPastT) {
 
 TEST(KeyFrameList, StraightInterpolation) {
   auto list = KeyFrameList::CreateFromPosList({{0, 0, 0}, {10, 0, 0}, {10, 0, 10}});
-  struct Case { float t; Vec3 pos; };
+  struct Case {
+    float t;
+    Vec3 pos;
+  };
   const Case cases[] = {
-      {0, {0, 0, 0}}, {2.5f, {2.5f, 0, 0}}, {10, {10, 0, 0}}, {15, {10, 0, 5}},
-      {20, {10, 0, 10}}, {1000, {10, 0, 10}},
+      {0, {0, 0, 0}}, {2.5f, {2.5f, 0, 0}}, {10, {10, 0, 0}}, {15, {10, 0, 5}}, {20, {10, 0, 10}}, {1000, {10, 0, 10}},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(VecNear(KeyFrameList::LerpKeyFrame(c.t, list, KeyFrameList::DefaultLerpFunc), c.pos))
-        << "t=" << c.t;
+    EXPECT_TRUE(VecNear(KeyFrameList::LerpKeyFrame(c.t, list, KeyFrameList::DefaultLerpFunc), c.pos)) << "t=" << c.t;
   }
 }
 

@@ -42,8 +42,7 @@ TEST(Lagrange, Calc4RunsFromSecondToThirdPoint) {
 
 class CurvedPath : public testing::Test {
  protected:
-  KeyFrameList::List list_ =
-      KeyFrameList::CreateFromPosList({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {8, 3, 0}, {8, 9, 0}});
+  KeyFrameList::List list_ = KeyFrameList::CreateFromPosList({{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {8, 3, 0}, {8, 9, 0}});
   KeyFrameList::LerpFunc curve_ = Lagrange::GetLerpFunc(3);
   Vec3 At(float t) const { return KeyFrameList::LerpKeyFrame(t, list_, curve_); }
 };

@@ -6,8 +6,8 @@
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"
-#include "platform/scene/json_reader.h"
 #include "platform/core/log.h"
+#include "platform/scene/json_reader.h"
 #include "platform/scene/loader.h"
 #include "support/engine_fixture.h"
 #include "support/vec_matchers.h"
@@ -122,10 +122,13 @@ TEST_F(MapBuilderTest, TracesTheCourseFromStartToGoal) {
   const auto& grid = builder->GetGridData();
   ASSERT_EQ(grid.size(), 2u);
   ASSERT_EQ(grid[0].size(), 3u);
-  struct Slot { int h, v; DIR in, out; };
+  struct Slot {
+    int h, v;
+    DIR in, out;
+  };
   const Slot slots[] = {
       {0, 0, DIR::NONE, DIR::RIGHT}, {1, 0, DIR::RIGHT, DIR::RIGHT}, {2, 0, DIR::RIGHT, DIR::DOWN},
-      {2, 1, DIR::DOWN, DIR::LEFT}, {1, 1, DIR::LEFT, DIR::NONE},
+      {2, 1, DIR::DOWN, DIR::LEFT},  {1, 1, DIR::LEFT, DIR::NONE},
   };
   for (const Slot& s : slots) {
     const auto& list = grid[s.v][s.h].cource_list;
@@ -179,7 +182,11 @@ TEST_F(MapBuilderTest, StartLeftwards) {
 }
 
 TEST_F(MapBuilderTest, BrokenCoursesAreReportedAndLeaveNoPath) {
-  struct Case { const char* what; const char* json; const char* message; };
+  struct Case {
+    const char* what;
+    const char* json;
+    const char* message;
+  };
   const Case cases[] = {
       {"runs off the grid", R"({"block_data": [{"name": "b", "data": [
           {"text": "S→", "pos_list": [{"x": 0, "y": 1}]}, {"text": "↑", "pos_list": [{"x": 1, "y": 1}]},
@@ -293,10 +300,14 @@ TEST_F(MapBuilderTest, EmptySheetGivesAnEmptyGrid) {
 }
 
 TEST(MapBuilderVocabulary, ArrowsAndSteps) {
-  struct Case { const char* text; DIR dir; int dh, dv; };
+  struct Case {
+    const char* text;
+    DIR dir;
+    int dh, dv;
+  };
   const Case cases[] = {
-      {"←", DIR::LEFT, -1, 0}, {"→", DIR::RIGHT, 1, 0}, {"↑", DIR::UP, 0, -1}, {"↓", DIR::DOWN, 0, 1},
-      {"S→", DIR::NONE, 0, 0}, {"", DIR::NONE, 0, 0}, {"G", DIR::NONE, 0, 0}, {"→ ", DIR::NONE, 0, 0},
+      {"←", DIR::LEFT, -1, 0}, {"→", DIR::RIGHT, 1, 0}, {"↑", DIR::UP, 0, -1},  {"↓", DIR::DOWN, 0, 1},
+      {"S→", DIR::NONE, 0, 0}, {"", DIR::NONE, 0, 0},   {"G", DIR::NONE, 0, 0}, {"→ ", DIR::NONE, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MapBuilder::CheckDirStr(c.text), c.dir) << c.text;
@@ -312,16 +323,17 @@ TEST_F(MapBuilderTest, PieceRotations) {
   EXPECT_TRUE(same(builder->GetStraightDirRot(DIR::RIGHT), 90));
   EXPECT_NEAR(yaw(builder->GetStraightDirRot(DIR::UP)), 0, 0.1f);
   EXPECT_NEAR(yaw(builder->GetStraightDirRot(DIR::NONE)), 0, 0.1f);
-  struct Case { DIR in, out; float angle; };
+  struct Case {
+    DIR in, out;
+    float angle;
+  };
   const Case cases[] = {
-      {DIR::DOWN, DIR::LEFT, 0},    {DIR::RIGHT, DIR::UP, 0},     {DIR::DOWN, DIR::RIGHT, 90},
-      {DIR::LEFT, DIR::UP, 90},     {DIR::LEFT, DIR::DOWN, 180},  {DIR::UP, DIR::RIGHT, 180},
-      {DIR::RIGHT, DIR::DOWN, 270}, {DIR::UP, DIR::LEFT, 270},    {DIR::UP, DIR::DOWN, 0},
-      {DIR::NONE, DIR::LEFT, 0},
+      {DIR::DOWN, DIR::LEFT, 0},   {DIR::RIGHT, DIR::UP, 0},   {DIR::DOWN, DIR::RIGHT, 90},  {DIR::LEFT, DIR::UP, 90},
+      {DIR::LEFT, DIR::DOWN, 180}, {DIR::UP, DIR::RIGHT, 180}, {DIR::RIGHT, DIR::DOWN, 270}, {DIR::UP, DIR::LEFT, 270},
+      {DIR::UP, DIR::DOWN, 0},     {DIR::NONE, DIR::LEFT, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(same(builder->GetCurveDirRot(c.in, c.out), c.angle))
-        << DirName(c.in) << " -> " << DirName(c.out);
+    EXPECT_TRUE(same(builder->GetCurveDirRot(c.in, c.out), c.angle)) << DirName(c.in) << " -> " << DirName(c.out);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "map/Lagrange.h"
-#include "platform/scene/loader.h"
 #include "platform/core/log.h"
+#include "platform/scene/loader.h"
 #include "support/engine_fixture.h"
 #include "support/vec_matchers.h"
 
@@ -56,8 +56,8 @@ TEST_F(MapControllTest, StraightAndCurvedPositions) {
   AddPath("p", {{0, 0, 0}, {4, 0, 0}, {4, 3, 0}, {8, 3, 0}});
   EXPECT_TRUE(VecNear(map->LerpPosition("p", 5.5f, false), {4, 1.5f, 0}));
   const auto& list = map->pos_list_map_["p"];
-  EXPECT_TRUE(VecNear(map->LerpPosition("p", 5.5f, true),
-                      KeyFrameList::LerpKeyFrame(5.5f, list, Lagrange::GetLerpFunc(3))));
+  EXPECT_TRUE(
+      VecNear(map->LerpPosition("p", 5.5f, true), KeyFrameList::LerpKeyFrame(5.5f, list, Lagrange::GetLerpFunc(3))));
   EXPECT_FALSE(VecNear(map->LerpPosition("p", 5, true), {4, 1, 0}, 1e-3f));  // bends off the segment
   // Negative distances answer for 0; the end answers the last point either way.
   EXPECT_EQ(map->LerpPosition("p", -4, true), Vec3(0, 0, 0));
@@ -68,8 +68,8 @@ TEST_F(MapControllTest, StraightAndCurvedPositions) {
 
 TEST_F(MapControllTest, DirectionOfTravel) {
   AddPath("p", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
-  EXPECT_TRUE(VecNear(map->LerpDir("p", 0, false), {1, 0, 0}));      // from 0 to 0.5
-  EXPECT_TRUE(VecNear(map->LerpDir("p", 0.2f, false), {1, 0, 0}));   // from 0 (clamped) to 0.2
+  EXPECT_TRUE(VecNear(map->LerpDir("p", 0, false), {1, 0, 0}));     // from 0 to 0.5
+  EXPECT_TRUE(VecNear(map->LerpDir("p", 0.2f, false), {1, 0, 0}));  // from 0 (clamped) to 0.2
   EXPECT_TRUE(VecNear(map->LerpDir("p", 12, false), {0, 1, 0}));
   // Half a unit across the corner.
   Vec3 corner = map->LerpDir("p", 10.25f, false);
@@ -125,7 +125,8 @@ TEST_F(EngineTest, DeveloperMarkersShowEveryKeyFrame) {
       "children": [{"name": "Sources"}, {"name": "SourcesReplace"}, {"name": "Clones"},
                    {"name": "Dev", "children": [
                       {"name": "Templates", "active": false, "children": [{"name": "root"}, {"name": "point"}]},
-                      {"name": "Markers"}]}]}]})", "markers scene");
+                      {"name": "Markers"}]}]}]})",
+                                 "markers scene");
   auto* map = roots[0]->GetComponent<MapControll>();
   map->ClearAll();
   map->pos_list_map_["a"] = KeyFrameList::CreateFromPosList({{0, 0, 0}, {1, 2, 0}, {3, 2, 0}});

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scene/json_reader.h"
 #include "platform/core/log.h"
+#include "platform/scene/json_reader.h"
 #include "support/engine_fixture.h"
 
 namespace {

@@ -57,11 +57,13 @@ TEST(SheetInfo, FindCellLists) {
 
 TEST(SheetInfo, GetCellInsideAndOutsideTheGrid) {
   SheetInfo s = SheetFromJson(kSheet);
-  struct Case { int h, v; std::optional<CellInfo> cell; };
+  struct Case {
+    int h, v;
+    std::optional<CellInfo> cell;
+  };
   const Case cases[] = {
-      {0, 0, CellInfo(0, 0, "S→")}, {4, 0, CellInfo(4, 0, "S←")}, {3, 1, CellInfo(3, 1, "G")},
-      {1, 1, std::nullopt}, {-1, 0, std::nullopt}, {0, -1, std::nullopt}, {5, 0, std::nullopt},
-      {0, 3, std::nullopt},
+      {0, 0, CellInfo(0, 0, "S→")}, {4, 0, CellInfo(4, 0, "S←")}, {3, 1, CellInfo(3, 1, "G")}, {1, 1, std::nullopt},
+      {-1, 0, std::nullopt},        {0, -1, std::nullopt},        {5, 0, std::nullopt},        {0, 3, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(s.GetCell(c.h, c.v), c.cell) << c.h << "," << c.v;
 }
@@ -81,7 +83,8 @@ TEST(SheetInfo, EmptySheetHasNoCells) {
 
 TEST(SheetInfo, CellsOutsideTheGridAreLeftOutAndDescribed) {
   auto block = zl::ReadJson<BlockData>(R"({"name": "d", "data": [
-      {"text": "G", "pos_list": [{"x": -1, "y": 0}, {"x": 1, "y": 0}, {"x": 0, "y": 2000000}]}]})", "d");
+      {"text": "G", "pos_list": [{"x": -1, "y": 0}, {"x": 1, "y": 0}, {"x": 0, "y": 2000000}]}]})",
+                                       "d");
   ASSERT_TRUE(block.ok());
   std::vector<std::string> problems;
   SheetInfo s = SheetInfo::FromBlockData(*block.value, &problems);

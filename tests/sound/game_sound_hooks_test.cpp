@@ -4,8 +4,8 @@
 
 #include "game/StageController.h"
 #include "hole/HoleCollision.h"
-#include "platform/physics/physics.h"
 #include "platform/io/summary.h"
+#include "platform/physics/physics.h"
 #include "sound/GameSound.h"
 #include "support/world.h"
 #include "sweep/EdgeCollision.h"
@@ -21,8 +21,8 @@ struct GameSoundHooks : testing::Test {
     auto* se = Node::Create("Sound")->AddComponent<GameSE>();
     se->repeat_interval = 0;  // count every play
     auto clip = AudioClip::FromSamples("tick", std::vector<float>(200, 0.1f));
-    for (const char* name : {SoundName::kFallSmall, SoundName::kFallMedium, SoundName::kFallLarge,
-                             SoundName::kGrassCut, SoundName::kCoin})
+    for (const char* name :
+         {SoundName::kFallSmall, SoundName::kFallMedium, SoundName::kFallLarge, SoundName::kGrassCut, SoundName::kCoin})
       se->se_list.push_back({name, 1, clip});
     world.Frames(1);
   }

@@ -1,9 +1,9 @@
 // Sound through whole play cycles: the built-in player plays headless, and the run's summary
 // tells which effects sounded and how the music went.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/io/store.h"
 #include "sound/GameSound.h"

@@ -1,9 +1,8 @@
-#include "sound/GameSound.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/io/summary.h"
+#include "sound/GameSound.h"
 #include "support/world.h"
 
 using namespace zl;
@@ -60,8 +59,7 @@ TEST_F(GameSoundTest, TimeUpFadesTheMusicAndThePartChangeBringsItBack) {
   GameSound::PartChange();
   EXPECT_EQ(EffectCount("part_change"), 1);
   Seconds(2);
-  EXPECT_EQ(MusicStates(),
-            Strings({"Delay", "FadeIn", "Play", "FadeOut", "Stop", "Delay", "FadeIn", "Play"}));
+  EXPECT_EQ(MusicStates(), Strings({"Delay", "FadeIn", "Play", "FadeOut", "Stop", "Delay", "FadeIn", "Play"}));
 }
 
 TEST_F(GameSoundTest, EffectsAreCountedByNameAndBurstsSoundOnce) {
@@ -83,9 +81,9 @@ TEST_F(GameSoundTest, EffectsAreCountedByNameAndBurstsSoundOnce) {
 }
 
 TEST_F(GameSoundTest, EveryEffectTheGameNamesIsInTheTable) {
-  const char* names[] = {SoundName::kFallSmall, SoundName::kFallMedium, SoundName::kFallLarge,
-                         SoundName::kGrassCut,  SoundName::kCoin,       SoundName::kPurchase,
-                         SoundName::kPurchaseRefused, SoundName::kTimeUp, SoundName::kPartChange,
+  const char* names[] = {SoundName::kFallSmall,       SoundName::kFallMedium, SoundName::kFallLarge,
+                         SoundName::kGrassCut,        SoundName::kCoin,       SoundName::kPurchase,
+                         SoundName::kPurchaseRefused, SoundName::kTimeUp,     SoundName::kPartChange,
                          SoundName::kButtonClick};
   LogCapture log;
   for (const char* name : names) {

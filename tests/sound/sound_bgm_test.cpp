@@ -1,9 +1,8 @@
-#include "sound/SoundBGMBase.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
 #include "platform/scene/loader.h"
+#include "sound/SoundBGMBase.h"
 
 using namespace zl;
 

@@ -1,12 +1,10 @@
-#include "sound/SoundSEBase.h"
-
 #include <gtest/gtest.h>
-
-#include "support/scene_error.h"
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
+#include "sound/SoundSEBase.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 

@@ -1,5 +1,3 @@
-#include "sound/SoundSwitch.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/io/summary.h"
@@ -7,6 +5,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 #include "sound/GameSound.h"
+#include "sound/SoundSwitch.h"
 #include "support/world.h"
 
 using namespace zl;

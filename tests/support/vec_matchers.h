@@ -10,9 +10,7 @@ namespace zl {
 inline std::ostream& operator<<(std::ostream& os, const Vec3& v) {
   return os << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
-inline std::ostream& operator<<(std::ostream& os, const Vec2& v) {
-  return os << "(" << v.x << ", " << v.y << ")";
-}
+inline std::ostream& operator<<(std::ostream& os, const Vec2& v) { return os << "(" << v.x << ", " << v.y << ")"; }
 }  // namespace zl
 
 inline testing::AssertionResult VecNear(const zl::Vec3& a, const zl::Vec3& b, float eps = 1e-5f) {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "common/GlobalObject.h"
-#include "platform/scene/assets.h"
 #include "platform/core/engine.h"
-#include "platform/scene/loader.h"
 #include "platform/io/store.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/loader.h"
 
 namespace testing_support {
 

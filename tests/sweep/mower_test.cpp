@@ -67,7 +67,7 @@ TEST_F(MowerTest, TurnsATenthOfTheWayPerStepAndCurvesRatherThanReversing) {
     zl::Vec3 before = node->position();
     float heading = Heading();
     Step();
-    EXPECT_GT(Heading(), heading);  // still turning the same way, not flipping round
+    EXPECT_GT(Heading(), heading);                                     // still turning the same way, not flipping round
     EXPECT_NEAR(zl::Distance(before, node->position()), speed, 1e-4);  // and advancing
   }
 }
@@ -108,11 +108,11 @@ TEST_F(MowerTest, ADragBehindTurnsItOnTheGroundWhateverTheFacing) {
     float back_x, back_y;    // then the pointer goes to the opposite side of the anchor
   };
   const Case cases[] = {
-      {0, 0, 0, -300},           // facing up the screen, drag straight down
-      {0, 0, 0.001f, -300},      // a hair to the right of straight behind
-      {0, 0, -0.001f, -300},     // and to the left
-      {300, 0, -300, 0},         // facing right after the first lean, drag straight left
-      {300, 300, -300, -300},    // diagonal, drag to the opposite diagonal
+      {0, 0, 0, -300},         // facing up the screen, drag straight down
+      {0, 0, 0.001f, -300},    // a hair to the right of straight behind
+      {0, 0, -0.001f, -300},   // and to the left
+      {300, 0, -300, 0},       // facing right after the first lean, drag straight left
+      {300, 300, -300, -300},  // diagonal, drag to the opposite diagonal
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "lean (" << c.first_x << "," << c.first_y << ") then (" << c.back_x << ","

@@ -16,9 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSounds = fs::path(ZL_SOURCE_ASSETS) / "sounds";
-const char* const kNames[] = {"bgm_loop",   "fall_small",       "fall_medium", "fall_large",
-                              "grass_cut",  "coin",             "purchase",    "purchase_refused",
-                              "time_up",    "part_change",      "button_click"};
+const char* const kNames[] = {"bgm_loop", "fall_small",       "fall_medium", "fall_large",  "grass_cut",   "coin",
+                              "purchase", "purchase_refused", "time_up",     "part_change", "button_click"};
 
 std::string Bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -70,7 +69,8 @@ TEST(SoundSynth, MusicLoopHasNoSeam) {
   ASSERT_TRUE(clip);
   const int64_t n = clip->frames();
   float largest_step = 0;
-  for (int64_t f = 1; f < n; ++f) largest_step = std::max(largest_step, std::fabs(clip->Sample(f, 0) - clip->Sample(f - 1, 0)));
+  for (int64_t f = 1; f < n; ++f)
+    largest_step = std::max(largest_step, std::fabs(clip->Sample(f, 0) - clip->Sample(f - 1, 0)));
   float seam = std::fabs(clip->Sample(0, 0) - clip->Sample(n - 1, 0));
   EXPECT_LT(seam, largest_step * 0.5f);
   EXPECT_GT(largest_step, 0.01f);  // the music is not silence

@@ -9,12 +9,12 @@ TEST(EasingCurves, EveryCurveIsRegisteredUnderItsName) {
     const char* name;
     Easing::EaseType type;
   };
-  const Named curves[] = {{"Linear", Easing::EaseType::Linear},       {"InOutSine", Easing::EaseType::InOutSine},
-                          {"OutQuad", Easing::EaseType::OutQuad},     {"InOutCubic", Easing::EaseType::InOutCubic},
-                          {"OutExpo", Easing::EaseType::OutExpo},     {"InElastic", Easing::EaseType::InElastic},
+  const Named curves[] = {{"Linear", Easing::EaseType::Linear},         {"InOutSine", Easing::EaseType::InOutSine},
+                          {"OutQuad", Easing::EaseType::OutQuad},       {"InOutCubic", Easing::EaseType::InOutCubic},
+                          {"OutExpo", Easing::EaseType::OutExpo},       {"InElastic", Easing::EaseType::InElastic},
                           {"OutElastic", Easing::EaseType::OutElastic}, {"InBack", Easing::EaseType::InBack},
-                          {"OutBack", Easing::EaseType::OutBack},     {"InOutBack", Easing::EaseType::InOutBack},
-                          {"InBounce", Easing::EaseType::InBounce},   {"InOutBounce", Easing::EaseType::InOutBounce}};
+                          {"OutBack", Easing::EaseType::OutBack},       {"InOutBack", Easing::EaseType::InOutBack},
+                          {"InBounce", Easing::EaseType::InBounce},     {"InOutBounce", Easing::EaseType::InOutBounce}};
   for (const auto& c : curves) {
     const zl::AnimEasing::Curve* fn = zl::AnimEasing::Find(c.name);
     ASSERT_NE(fn, nullptr) << c.name;

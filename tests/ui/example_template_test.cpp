@@ -37,7 +37,8 @@ TEST(ExampleTemplate, ButtonWithLabelLaysOutAndClicks) {
   EXPECT_EQ(button_node->Find("Label")->GetComponent<RichText>()->VisibleText(), "PLAY");
 
   std::vector<std::string> got;
-  button_node->GetComponent<AnimCallbackEvent>()->SetCallback([&](int32_t n) { got.push_back("event " + std::to_string(n)); });
+  button_node->GetComponent<AnimCallbackEvent>()->SetCallback(
+      [&](int32_t n) { got.push_back("event " + std::to_string(n)); });
   button_node->GetComponent<Button>()->onClick.AddListener([&] { got.push_back("code"); });
   finger.state = {true, {270, 115}};
   engine.Frame(0.02f);

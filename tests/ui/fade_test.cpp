@@ -1,10 +1,12 @@
+#include "ui/Fade.h"
+
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
 #include "ui/AnimCallbackEvent.h"
-#include "ui/Fade.h"
 
 using namespace zl;
 
@@ -148,8 +150,9 @@ TEST(AnimCallbackEvents, CloseSelfHidesOnlyItsNode) {
 
 TEST(AnimCallbackEvents, AnimationEventsCallThemByName) {
   Engine engine;
-  auto roots = LoadSceneText(R"({"nodes": [{"name": "Effect", "components": [{"type": "AnimCallbackEvent"}, {"type": "Animator"}]}]})",
-                             "effect.json");
+  auto roots = LoadSceneText(
+      R"({"nodes": [{"name": "Effect", "components": [{"type": "AnimCallbackEvent"}, {"type": "Animator"}]}]})",
+      "effect.json");
   auto* relay = roots[0]->GetComponent<AnimCallbackEvent>();
   int32_t got = 0;
   std::string cmd;
@@ -159,7 +162,7 @@ TEST(AnimCallbackEvents, AnimationEventsCallThemByName) {
       "layers": [{"states": [{"name": "Play", "clip": "Play"}]}],
       "clips": {"Play": {"events": [{"t": 0.1, "method": "CallEvent", "int": 7}, {"t": 0.2, "method": "CallCommand", "string": "next"},
                                     {"t": 0.3, "method": "CloseSelf"}]}}})"),
-                                                                                  "effect", "effect.json"));
+                                                                              "effect", "effect.json"));
   engine.RunFor(0.5, 0.02f);
   EXPECT_EQ(got, 7);
   EXPECT_EQ(cmd, "next");

@@ -61,7 +61,8 @@ TEST_F(ScreensTest, GameUIShowsOneChildOfTheContainer) {
   EXPECT_FALSE(Active(game_node, "UI/Canvas/Size/EnergyBarBack"));
   EXPECT_FALSE(Active(game_node, "UI/Canvas/Size/ButtonUpgrade"));
   // A path below a child works; the child itself stays hidden.
-  EXPECT_EQ(game->VisibleChildByName("ButtonUpgrade/ButtonTimer"), game_node->Find("UI/Canvas/Size/ButtonUpgrade/ButtonTimer"));
+  EXPECT_EQ(game->VisibleChildByName("ButtonUpgrade/ButtonTimer"),
+            game_node->Find("UI/Canvas/Size/ButtonUpgrade/ButtonTimer"));
   EXPECT_FALSE(Active(game_node, "UI/Canvas/Size/ButtonUpgrade"));
   // An unknown name hides every child and returns nothing.
   EXPECT_EQ(game->VisibleChildByName("Shop"), nullptr);
@@ -110,7 +111,7 @@ namespace {
 struct LockCase {
   const char* name;
   bool has_on, has_off;
-  int permit;  // -1 unset, 0 false, 1 true
+  int permit;                // -1 unset, 0 false, 1 true
   bool on_shown, off_shown;  // starting shown; what they read afterwards
 };
 class LockButtonView : public ::testing::TestWithParam<LockCase> {};
@@ -132,8 +133,7 @@ TEST_P(LockButtonView, ShowsTheLookThatPermitUnLockAsksFor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LockButtonView,
-    ::testing::Values(LockCase{"Locked", true, true, 0, false, true},
-                      LockCase{"Unlocked", true, true, 1, true, false},
+    ::testing::Values(LockCase{"Locked", true, true, 0, false, true}, LockCase{"Unlocked", true, true, 1, true, false},
                       LockCase{"UnsetCountsAsUnlocked", true, true, -1, true, false},
                       LockCase{"OnlyOnLooksLocked", true, false, 0, false, true},  // "Off" untouched
                       LockCase{"NeitherLook", false, false, 0, true, true}),

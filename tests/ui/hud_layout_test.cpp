@@ -36,8 +36,8 @@ TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
       {1125, 2436, {0, 102, 1125, 2202}},  // 9:19.5 with a notch and a gesture bar
       {1080, 2340, {0, 102, 1080, 2202}},
       {1125, 2436, {}},
-      {1080, 1920, {}},                    // 9:16
-      {1536, 2048, {}},                    // 3:4
+      {1080, 1920, {}},  // 9:16
+      {1536, 2048, {}},  // 3:4
       {1536, 2048, {0, 40, 1536, 1968}},
   };
   const char* hud[] = {"GameHole/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
@@ -82,7 +82,8 @@ TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
       ASSERT_NE(n, nullptr) << path;
       zl::Rect r = zl::ComputeUiLayout(n).ScreenRect();
       EXPECT_TRUE(Inside(r, safe)) << path << " " << Str(r);
-      for (const zl::Rect& sw : switches) EXPECT_FALSE(Overlap(sw, r)) << path << " " << Str(r) << " and a switch " << Str(sw);
+      for (const zl::Rect& sw : switches)
+        EXPECT_FALSE(Overlap(sw, r)) << path << " " << Str(r) << " and a switch " << Str(sw);
     }
   }
 }

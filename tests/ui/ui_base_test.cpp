@@ -19,7 +19,8 @@ ZL_REGISTER(ScreenSpy) { t.Method("Bound", &ScreenSpy::Bound); }
 
 // Depth first: Panel, Ok (inside Panel), Label (inside Ok), Inner (a button inside Ok), then
 // Hidden (inactive), then a second "Ok" and the rich label.
-const char* kScreen = R"({"nodes": [{"name": "Screen", "components": [{"type": "UIBase"}, {"type": "Button"}, {"type": "ScreenSpy"}],
+const char* kScreen =
+    R"({"nodes": [{"name": "Screen", "components": [{"type": "UIBase"}, {"type": "Button"}, {"type": "ScreenSpy"}],
   "children": [
     {"name": "Panel", "children": [
       {"name": "Ok", "components": [{"type": "Button", "onClick": [{"target": "/Screen", "component": "ScreenSpy", "method": "Bound"}]}],
@@ -54,8 +55,8 @@ TEST_F(UIBaseTest, GathersDepthFirstBelowItsOwnNode) {
   ui->SetupUI();
   EXPECT_TRUE(ui->IsSetuped());
   // The screen's own button is not gathered; inactive and non-interactable ones are.
-  EXPECT_EQ(ButtonNames(), (std::vector<std::string>{"Screen/Panel/Ok", "Screen/Panel/Ok/Inner", "Screen/Hidden",
-                                                     "Screen/Ok"}));
+  EXPECT_EQ(ButtonNames(),
+            (std::vector<std::string>{"Screen/Panel/Ok", "Screen/Panel/Ok/Inner", "Screen/Hidden", "Screen/Ok"}));
   std::vector<std::string> texts;
   for (const auto& t : ui->GatheredTexts()) texts.push_back(t->text);
   EXPECT_EQ(texts, (std::vector<std::string>{"first", "hidden", "second"}));  // no rich-text label

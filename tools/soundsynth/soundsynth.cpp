@@ -76,8 +76,8 @@ double Strike(double t, double attack, double decay) {
 
 // Adds `length` seconds of `voice(t)` at `start` seconds; with `wrap` the buffer is a loop
 // and sound that runs past its end continues at its beginning.
-void Add(Samples& out, double start, double length, double gain,
-         const std::function<double(double)>& voice, bool wrap = false) {
+void Add(Samples& out, double start, double length, double gain, const std::function<double(double)>& voice,
+         bool wrap = false) {
   int first = Frames(start);
   int n = Frames(length);
   for (int i = 0; i < n; ++i) {
@@ -114,13 +114,11 @@ double Marimba(double t, double f) {
 
 // Soft square: the first odd harmonics only, so nothing aliases at 22050 Hz.
 double SoftSquare(double t, double f) {
-  return std::sin(2 * kPi * f * t) + std::sin(2 * kPi * 3 * f * t) / 3.0 +
-         std::sin(2 * kPi * 5 * f * t) / 8.0;
+  return std::sin(2 * kPi * f * t) + std::sin(2 * kPi * 3 * f * t) / 3.0 + std::sin(2 * kPi * 5 * f * t) / 8.0;
 }
 
 double Bass(double t, double f, double length) {
-  double env = std::min(1.0, t / 0.005) * std::exp(-t / 0.5) *
-               std::clamp((length - t) / 0.03, 0.0, 1.0);
+  double env = std::min(1.0, t / 0.005) * std::exp(-t / 0.5) * std::clamp((length - t) / 0.03, 0.0, 1.0);
   return env * (std::sin(2 * kPi * f * t) + 0.3 * std::sin(2 * kPi * 2 * f * t));
 }
 
@@ -154,9 +152,8 @@ Samples MusicLoop() {
 
   // C  G  Am  F  C  G  F  G: a bright loop that leads back to its start.
   const double roots[kBars] = {48, 43, 45, 41, 48, 43, 41, 43};
-  const std::vector<std::vector<double>> chords = {
-      {60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65},
-      {60, 64, 67}, {59, 62, 67}, {57, 60, 65}, {59, 62, 67}};
+  const std::vector<std::vector<double>> chords = {{60, 64, 67}, {59, 62, 67}, {57, 60, 64}, {57, 60, 65},
+                                                   {60, 64, 67}, {59, 62, 67}, {57, 60, 65}, {59, 62, 67}};
   const std::vector<std::vector<Note>> melody = {
       {{0, 1, 76}, {1, 0.5, 79}, {1.5, 0.5, 81}, {2, 1, 79}, {3, 1, 76}},
       {{0, 1, 74}, {1, 0.5, 79}, {1.5, 0.5, 74}, {2, 1.5, 71}, {3.5, 0.5, 74}},
@@ -182,8 +179,8 @@ Samples MusicLoop() {
     for (double beat : {0.5, 1.5, 2.5, 3.5}) {
       for (double note : chords[bar]) {
         double f = Midi(note);
-        Add(out, at(beat), 0.3, 0.055,
-            [f](double t) { return Strike(t, 0.004, 0.07) * SoftSquare(t, f); }, true);
+        Add(
+            out, at(beat), 0.3, 0.055, [f](double t) { return Strike(t, 0.004, 0.07) * SoftSquare(t, f); }, true);
       }
     }
     // Bass: root, root, octave, root, fifth.
@@ -191,24 +188,24 @@ Samples MusicLoop() {
     for (const Note& n : bass) {
       double f = Midi(roots[bar] - 12 + n.note);
       double length = n.length * kBeat;
-      Add(out, at(n.beat), length, 0.34, [f, length](double t) { return Bass(t, f, length); },
-          true);
+      Add(
+          out, at(n.beat), length, 0.34, [f, length](double t) { return Bass(t, f, length); }, true);
     }
     // Drums: kick on one and three, a clap on two and four, hats on every eighth.
     for (double beat : {0.0, 2.0}) Add(out, at(beat), 0.35, 0.55, Kick, true);
     if (bar % 2 == 1) Add(out, at(2.5), 0.35, 0.35, Kick, true);
     for (double beat : {1.0, 3.0}) {
       Filter filter;
-      Add(out, at(beat), 0.2, 0.22,
-          [&](double t) { return Strike(t, 0.001, 0.045) * filter.BandPass(noise.Next(), 1500, 1.2); },
-          true);
+      Add(
+          out, at(beat), 0.2, 0.22,
+          [&](double t) { return Strike(t, 0.001, 0.045) * filter.BandPass(noise.Next(), 1500, 1.2); }, true);
     }
     for (int eighth = 0; eighth < 8; ++eighth) {
       Filter filter;
       double gain = eighth % 2 == 1 ? 0.07 : 0.04;
-      Add(out, at(eighth * 0.5), 0.06, gain,
-          [&](double t) { return Strike(t, 0.0005, 0.012) * filter.HighPass(noise.Next(), 6000, 0.8); },
-          true);
+      Add(
+          out, at(eighth * 0.5), 0.06, gain,
+          [&](double t) { return Strike(t, 0.0005, 0.012) * filter.HighPass(noise.Next(), 6000, 0.8); }, true);
     }
   }
   Normalize(out, 0.7);
@@ -239,85 +236,107 @@ Samples Fall(double from_hz, double to_hz, double seconds, double thud) {
                                : from_hz * (std::exp(k * sweep) - 1) / k + to_hz * (t - sweep);
       return Strike(t, 0.004, seconds * 0.35) * std::sin(2 * kPi * phase);
     });
-    Add(s, 0.01, seconds, thud, [&](double t) {
-      return Strike(t, 0.002, seconds * 0.25) * filter.LowPass(noise.Next(), 300, 0.9);
-    });
+    Add(s, 0.01, seconds, thud,
+        [&](double t) { return Strike(t, 0.002, seconds * 0.25) * filter.LowPass(noise.Next(), 300, 0.9); });
   });
 }
 
 Samples GrassCut() {
-  return Effect(0.14, [](Samples& s) {
-    Noise noise(99);
-    Filter a, b;
-    Add(s, 0, 0.06, 1.0, [&](double t) { return Strike(t, 0.001, 0.012) * a.BandPass(noise.Next(), 4200, 1.5); });
-    Add(s, 0.045, 0.09, 0.8, [&](double t) { return Strike(t, 0.001, 0.02) * b.BandPass(noise.Next(), 2800, 1.2); });
-  }, 0.75);
+  return Effect(
+      0.14,
+      [](Samples& s) {
+        Noise noise(99);
+        Filter a, b;
+        Add(s, 0, 0.06, 1.0, [&](double t) { return Strike(t, 0.001, 0.012) * a.BandPass(noise.Next(), 4200, 1.5); });
+        Add(s, 0.045, 0.09, 0.8,
+            [&](double t) { return Strike(t, 0.001, 0.02) * b.BandPass(noise.Next(), 2800, 1.2); });
+      },
+      0.75);
 }
 
 Samples Coin() {
-  return Effect(0.36, [](Samples& s) {
-    Add(s, 0, 0.075, 1.0, [](double t) {
-      return std::clamp((0.075 - t) / 0.004, 0.0, 1.0) * SoftSquare(t, Midi(83));
-    });
-    Add(s, 0.075, 0.28, 1.0, [](double t) { return Strike(t, 0.002, 0.1) * SoftSquare(t, Midi(88)); });
-  }, 0.6);
+  return Effect(
+      0.36,
+      [](Samples& s) {
+        Add(s, 0, 0.075, 1.0,
+            [](double t) { return std::clamp((0.075 - t) / 0.004, 0.0, 1.0) * SoftSquare(t, Midi(83)); });
+        Add(s, 0.075, 0.28, 1.0, [](double t) { return Strike(t, 0.002, 0.1) * SoftSquare(t, Midi(88)); });
+      },
+      0.6);
 }
 
 Samples Purchase() {
-  return Effect(1.1, [](Samples& s) {
-    const double notes[] = {72, 76, 79, 84};
-    for (int i = 0; i < 4; ++i) {
-      double f = Midi(notes[i]);
-      Add(s, i * 0.055, 1.0, i == 3 ? 1.0 : 0.7, [f](double t) { return Bell(t, f); });
-    }
-    Noise noise(3);
-    Filter sparkle;
-    Add(s, 0.17, 0.4, 0.25, [&](double t) { return Strike(t, 0.01, 0.12) * sparkle.HighPass(noise.Next(), 7000, 0.7); });
-  }, 0.8);
+  return Effect(
+      1.1,
+      [](Samples& s) {
+        const double notes[] = {72, 76, 79, 84};
+        for (int i = 0; i < 4; ++i) {
+          double f = Midi(notes[i]);
+          Add(s, i * 0.055, 1.0, i == 3 ? 1.0 : 0.7, [f](double t) { return Bell(t, f); });
+        }
+        Noise noise(3);
+        Filter sparkle;
+        Add(s, 0.17, 0.4, 0.25,
+            [&](double t) { return Strike(t, 0.01, 0.12) * sparkle.HighPass(noise.Next(), 7000, 0.7); });
+      },
+      0.8);
 }
 
 Samples PurchaseRefused() {
-  return Effect(0.36, [](Samples& s) {
-    Filter filter;
-    auto buzz = [&](double f) {
-      return [f, &filter](double t) {
-        double env = std::min(1.0, t / 0.005) * std::clamp((0.13 - t) / 0.02, 0.0, 1.0);
-        return env * filter.LowPass(SoftSquare(t, f), 1200, 0.7);
-      };
-    };
-    Add(s, 0, 0.13, 1.0, buzz(Midi(52)));
-    Add(s, 0.17, 0.13, 1.0, buzz(Midi(48)));
-  }, 0.6);
+  return Effect(
+      0.36,
+      [](Samples& s) {
+        Filter filter;
+        auto buzz = [&](double f) {
+          return [f, &filter](double t) {
+            double env = std::min(1.0, t / 0.005) * std::clamp((0.13 - t) / 0.02, 0.0, 1.0);
+            return env * filter.LowPass(SoftSquare(t, f), 1200, 0.7);
+          };
+        };
+        Add(s, 0, 0.13, 1.0, buzz(Midi(52)));
+        Add(s, 0.17, 0.13, 1.0, buzz(Midi(48)));
+      },
+      0.6);
 }
 
 Samples TimeUp() {
-  return Effect(2.2, [](Samples& s) {
-    Add(s, 0, 2.2, 1.0, [](double t) { return Bell(t, Midi(84)); });
-    Add(s, 0.22, 2.0, 1.0, [](double t) { return Bell(t, Midi(79)); });
-    Add(s, 0.44, 1.8, 1.1, [](double t) { return Bell(t, Midi(72)); });
-  }, 0.85);
+  return Effect(
+      2.2,
+      [](Samples& s) {
+        Add(s, 0, 2.2, 1.0, [](double t) { return Bell(t, Midi(84)); });
+        Add(s, 0.22, 2.0, 1.0, [](double t) { return Bell(t, Midi(79)); });
+        Add(s, 0.44, 1.8, 1.1, [](double t) { return Bell(t, Midi(72)); });
+      },
+      0.85);
 }
 
 Samples PartChange() {
-  return Effect(0.8, [](Samples& s) {
-    Noise noise(2024);
-    Filter filter;
-    Add(s, 0, 0.8, 1.0, [&](double t) {
-      double x = t / 0.8;
-      double env = std::sin(kPi * std::pow(x, 0.7));  // swells, then trails off
-      double cutoff = 300 + 2600 * std::sin(kPi * x);
-      return env * env * filter.BandPass(noise.Next(), cutoff, 2.5);
-    });
-  }, 0.7);
+  return Effect(
+      0.8,
+      [](Samples& s) {
+        Noise noise(2024);
+        Filter filter;
+        Add(s, 0, 0.8, 1.0, [&](double t) {
+          double x = t / 0.8;
+          double env = std::sin(kPi * std::pow(x, 0.7));  // swells, then trails off
+          double cutoff = 300 + 2600 * std::sin(kPi * x);
+          return env * env * filter.BandPass(noise.Next(), cutoff, 2.5);
+        });
+      },
+      0.7);
 }
 
 Samples ButtonClick() {
-  return Effect(0.05, [](Samples& s) {
-    Noise noise(5);
-    Filter filter;
-    Add(s, 0, 0.04, 1.0, [](double t) { return Strike(t, 0.0005, 0.008) * std::sin(2 * kPi * 1900 * t); });
-    Add(s, 0, 0.02, 0.4, [&](double t) { return Strike(t, 0.0002, 0.003) * filter.HighPass(noise.Next(), 3000, 0.8); });
-  }, 0.6);
+  return Effect(
+      0.05,
+      [](Samples& s) {
+        Noise noise(5);
+        Filter filter;
+        Add(s, 0, 0.04, 1.0, [](double t) { return Strike(t, 0.0005, 0.008) * std::sin(2 * kPi * 1900 * t); });
+        Add(s, 0, 0.02, 0.4,
+            [&](double t) { return Strike(t, 0.0002, 0.003) * filter.HighPass(noise.Next(), 3000, 0.8); });
+      },
+      0.6);
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ class StringSprites {
   std::optional<std::vector<StringSpriteData>> data;
 
   zl::SpriteRef Get(const std::optional<std::string>& key) const {
-    return detail::FirstSprite(
-        data, [&key](const std::optional<std::string>& k) { return k == key; });
+    return detail::FirstSprite(data, [&key](const std::optional<std::string>& k) { return k == key; });
   }
 };
 

@@ -30,16 +30,17 @@ void FieldCodec<AnimatorControllerPtr>::Read(const Json& j, AnimatorControllerPt
 namespace {
 const char* TypeName(AnimParamType t) {
   switch (t) {
-    case AnimParamType::Bool: return "bool";
-    case AnimParamType::Int: return "int";
-    case AnimParamType::Trigger: return "trigger";
+    case AnimParamType::Bool:
+      return "bool";
+    case AnimParamType::Int:
+      return "int";
+    case AnimParamType::Trigger:
+      return "trigger";
   }
   return "?";
 }
 
-float ClipLength(const AnimatorController& c, const AnimState& s) {
-  return s.clip >= 0 ? c.clips[s.clip].length : 0;
-}
+float ClipLength(const AnimatorController& c, const AnimState& s) { return s.clip >= 0 ? c.clips[s.clip].length : 0; }
 }  // namespace
 
 // ---- Parameters ----
@@ -135,13 +136,20 @@ float Animator::GetNormalizedTime(int layer) const {
 bool Animator::Holds(const AnimCondition& c) const {
   int32_t v = values_[c.param];
   switch (c.op) {
-    case AnimCondition::Op::IsTrue: return v != 0;
-    case AnimCondition::Op::IsFalse: return v == 0;
-    case AnimCondition::Op::Equals: return v == c.value;
-    case AnimCondition::Op::NotEquals: return v != c.value;
-    case AnimCondition::Op::Greater: return v > c.value;
-    case AnimCondition::Op::Less: return v < c.value;
-    case AnimCondition::Op::Trigger: return v != 0;
+    case AnimCondition::Op::IsTrue:
+      return v != 0;
+    case AnimCondition::Op::IsFalse:
+      return v == 0;
+    case AnimCondition::Op::Equals:
+      return v == c.value;
+    case AnimCondition::Op::NotEquals:
+      return v != c.value;
+    case AnimCondition::Op::Greater:
+      return v > c.value;
+    case AnimCondition::Op::Less:
+      return v < c.value;
+    case AnimCondition::Op::Trigger:
+      return v != 0;
   }
   return false;
 }
@@ -234,8 +242,8 @@ bool Animator::FireEvents(const AnimClip& clip, float from, float to) {
       if (!c) continue;
       const MethodInfo* m = c->Type().FindMethod(ev.method);
       if (m->arg != ev.arg.kind) {
-        ReportOnce(&ev, "event \"" + ev.method + "\" of clip \"" + clip.name + "\" gives the wrong kind of argument for " +
-                            c->Type().name);
+        ReportOnce(&ev, "event \"" + ev.method + "\" of clip \"" + clip.name +
+                            "\" gives the wrong kind of argument for " + c->Type().name);
         continue;
       }
       m->call(*c, ev.arg);

@@ -165,8 +165,10 @@ AnimClip ParseClip(const Reader& r, const std::string& name, const Json& j, cons
         if (!curve.keys.empty() && key.time < curve.keys.back().time)
           r.Fail(At(kw, "t"), "keys must come in order of time");
         int n = ParseValue(r, curve.property, r.Need(keys[ki], "v", kw), key.value, At(kw, "v"));
-        if (ki == 0) curve.components = n;
-        else if (n != curve.components) r.Fail(At(kw, "v"), "every key of a curve gives the same number of values");
+        if (ki == 0)
+          curve.components = n;
+        else if (n != curve.components)
+          r.Fail(At(kw, "v"), "every key of a curve gives the same number of values");
         std::string ease = "Linear";
         if (auto e = keys[ki].find("ease"); e != keys[ki].end()) ease = r.String(*e, At(kw, "ease"));
         const AnimEasing::Curve* fn = AnimEasing::Find(ease);
@@ -267,7 +269,8 @@ AnimTransition ParseTransition(const Reader& r, const AnimatorController& c, con
   if (t.to < 0) r.Fail(At(where, "to"), "no state \"" + to + "\" in layer \"" + layer.name + "\"");
   if (auto it = j.find("when"); it != j.end()) {
     const Json& conds = r.Array(*it, At(where, "when"));
-    for (size_t i = 0; i < conds.size(); ++i) t.conditions.push_back(ParseCondition(r, c, conds[i], At(At(where, "when"), i)));
+    for (size_t i = 0; i < conds.size(); ++i)
+      t.conditions.push_back(ParseCondition(r, c, conds[i], At(At(where, "when"), i)));
   }
   if (auto it = j.find("exit_time"); it != j.end()) {
     t.has_exit_time = true;
@@ -313,14 +316,21 @@ std::shared_ptr<const AnimatorController> AnimatorController::Parse(const Json& 
       p.name = r.String(r.Need(params[i], "name", w), At(w, "name"));
       if (c->FindParameter(p.name) >= 0) r.Fail(At(w, "name"), "a second parameter \"" + p.name + "\"");
       std::string type = r.String(r.Need(params[i], "type", w), At(w, "type"));
-      if (type == "bool") p.type = AnimParamType::Bool;
-      else if (type == "int") p.type = AnimParamType::Int;
-      else if (type == "trigger") p.type = AnimParamType::Trigger;
-      else r.Fail(At(w, "type"), "unknown parameter type \"" + type + "\", expected bool, int or trigger");
+      if (type == "bool")
+        p.type = AnimParamType::Bool;
+      else if (type == "int")
+        p.type = AnimParamType::Int;
+      else if (type == "trigger")
+        p.type = AnimParamType::Trigger;
+      else
+        r.Fail(At(w, "type"), "unknown parameter type \"" + type + "\", expected bool, int or trigger");
       if (auto d = params[i].find("default"); d != params[i].end()) {
-        if (p.type == AnimParamType::Int) p.default_value = r.Int(*d, At(w, "default"));
-        else if (p.type == AnimParamType::Bool && d->is_boolean()) p.default_value = d->get<bool>() ? 1 : 0;
-        else r.Fail(At(w, "default"), "a " + type + " parameter takes no such default");
+        if (p.type == AnimParamType::Int)
+          p.default_value = r.Int(*d, At(w, "default"));
+        else if (p.type == AnimParamType::Bool && d->is_boolean())
+          p.default_value = d->get<bool>() ? 1 : 0;
+        else
+          r.Fail(At(w, "default"), "a " + type + " parameter takes no such default");
       }
       c->parameters.push_back(std::move(p));
     }

@@ -48,8 +48,8 @@ std::string CheckWavHeader(const std::string& bytes) {
         return std::to_string(channels) + " channels; a clip has 1 to " + std::to_string(kMaxWavChannels);
       }
       if (rate < kMinWavRate || rate > kMaxWavRate) {
-        return "a sample rate of " + std::to_string(rate) + " Hz; a clip has " + std::to_string(kMinWavRate) +
-               " to " + std::to_string(kMaxWavRate) + " Hz";
+        return "a sample rate of " + std::to_string(rate) + " Hz; a clip has " + std::to_string(kMinWavRate) + " to " +
+               std::to_string(kMaxWavRate) + " Hz";
       }
       if (bits < 1 || bits > 64) return std::to_string(bits) + " bits per sample; a clip has 1 to 64";
       have_format = true;
@@ -102,8 +102,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, &spec, &data,
-                      &length)) {
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, &spec, &data, &length)) {
     return fail(SDL_GetError());
   }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
@@ -144,8 +143,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, st
   return clip;
 }
 
-std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name,
-                                                        std::vector<float> samples) {
+std::shared_ptr<const AudioClip> AudioClip::FromSamples(std::string name, std::vector<float> samples) {
   samples.resize(samples.size() - samples.size() % AudioFormat::kChannels);
   return std::shared_ptr<const AudioClip>(
       new AudioClip(std::move(name), AudioFormat::kChannels, AudioFormat::kRate, {}, std::move(samples)));
@@ -215,21 +213,20 @@ void PutLE(std::ofstream& out, uint32_t value, int bytes) {
 }
 }  // namespace
 
-bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate,
-               int channels, std::string* error) {
+bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate, int channels, std::string* error) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) {
     uint32_t data_bytes = static_cast<uint32_t>(samples.size() * 2);
     out.write("RIFF", 4);
     PutLE(out, 36 + data_bytes, 4);
     out.write("WAVEfmt ", 8);
-    PutLE(out, 16, 4);                                         // format chunk size
-    PutLE(out, 1, 2);                                          // PCM
+    PutLE(out, 16, 4);  // format chunk size
+    PutLE(out, 1, 2);   // PCM
     PutLE(out, static_cast<uint32_t>(channels), 2);
     PutLE(out, static_cast<uint32_t>(rate), 4);
-    PutLE(out, static_cast<uint32_t>(rate * channels * 2), 4); // bytes per second
-    PutLE(out, static_cast<uint32_t>(channels * 2), 2);        // bytes per frame
-    PutLE(out, 16, 2);                                         // bits per sample
+    PutLE(out, static_cast<uint32_t>(rate * channels * 2), 4);  // bytes per second
+    PutLE(out, static_cast<uint32_t>(channels * 2), 2);         // bytes per frame
+    PutLE(out, 16, 2);                                          // bits per sample
     out.write("data", 4);
     PutLE(out, data_bytes, 4);
     for (float s : samples) {

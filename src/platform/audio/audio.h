@@ -34,16 +34,13 @@ class AudioClip {
   // bounds above, or whose chunks declare more bytes than it holds, is refused. On failure
   // returns null and, when `error` is given, a message naming the file and what is wrong with
   // it. A file without samples gives an empty clip.
-  static std::shared_ptr<const AudioClip> LoadWav(const std::string& path,
-                                                  std::string* error = nullptr);
+  static std::shared_ptr<const AudioClip> LoadWav(const std::string& path, std::string* error = nullptr);
   // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.
   // On failure returns null and a message naming the asset. Called by one thread at a time
   // (the one that loads the scene).
-  static std::shared_ptr<const AudioClip> Load(std::string_view asset_path,
-                                               std::string* error = nullptr);
+  static std::shared_ptr<const AudioClip> Load(std::string_view asset_path, std::string* error = nullptr);
   // A clip from interleaved samples already in the mixing format, kept as they are.
-  static std::shared_ptr<const AudioClip> FromSamples(std::string name,
-                                                      std::vector<float> samples);
+  static std::shared_ptr<const AudioClip> FromSamples(std::string name, std::vector<float> samples);
 
   const std::string& name() const { return name_; }
   // Frames at the mixing rate.
@@ -72,8 +69,8 @@ using AudioClipRef = std::shared_ptr<const AudioClip>;
 
 // Writes samples in [-1, 1] as a 16-bit PCM WAV file (values outside are clipped).
 // Returns false and a message naming the file when it cannot be written.
-bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate,
-               int channels, std::string* error = nullptr);
+bool SaveWav16(const std::string& path, const std::vector<float>& samples, int rate, int channels,
+               std::string* error = nullptr);
 
 // Mixes voices (a clip, a gain, a loop flag and a play position) into one stream.
 // Thread-safe: the device's audio thread renders while the game thread starts and stops

@@ -20,8 +20,8 @@ bool NothingToPlayOn() {
   std::error_code ec;
   if (fs::exists("/dev/snd", ec)) return false;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && (fs::exists(fs::path(runtime) / "pulse" / "native", ec) ||
-                  fs::exists(fs::path(runtime) / "pipewire-0", ec))) {
+  if (runtime &&
+      (fs::exists(fs::path(runtime) / "pulse" / "native", ec) || fs::exists(fs::path(runtime) / "pipewire-0", ec))) {
     return false;
   }
   return !std::getenv("PULSE_SERVER");

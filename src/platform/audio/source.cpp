@@ -51,9 +51,8 @@ void AudioSource::Stop() {
 
 bool AudioSource::IsPlaying() const {
   Prune();
-  return std::any_of(voices_.begin(), voices_.end(), [this](const Voice& v) {
-    return mixer_.State(v.id) == AudioMixer::VoiceState::Playing;
-  });
+  return std::any_of(voices_.begin(), voices_.end(),
+                     [this](const Voice& v) { return mixer_.State(v.id) == AudioMixer::VoiceState::Playing; });
 }
 
 int64_t AudioSource::clipPosition() const { return mixer_.Position(main_); }
@@ -76,9 +75,7 @@ void AudioSource::OnEnable() {
 }
 
 void AudioSource::Prune() const {
-  std::erase_if(voices_, [this](const Voice& v) {
-    return mixer_.State(v.id) == AudioMixer::VoiceState::Ended;
-  });
+  std::erase_if(voices_, [this](const Voice& v) { return mixer_.State(v.id) == AudioMixer::VoiceState::Ended; });
 }
 
 void FieldCodec<AudioClipRef>::Read(const Json& j, AudioClipRef& v, const LoadContext& ctx) {

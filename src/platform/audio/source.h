@@ -51,7 +51,7 @@ class AudioSource : public Component {
   AudioClipRef clip_;
   bool loop_ = false;
   float volume_ = 1;
-  AudioMixer::VoiceId main_ = 0;  // the clip's voice
+  AudioMixer::VoiceId main_ = 0;       // the clip's voice
   mutable std::vector<Voice> voices_;  // the clip's voice and the one-shots
   std::vector<AudioMixer::VoiceId> paused_by_disable_;
 };

@@ -105,12 +105,12 @@ constexpr unsigned OverriddenFrameHooks() {
 }  // namespace zl
 
 // Declares the type hooks of a component class; pair it with ZL_REGISTER in the source file.
-#define ZL_COMPONENT(T)                                                   \
- public:                                                                  \
-  static ::zl::TypeInfo& StaticType();                                    \
-  const ::zl::TypeInfo& Type() const override { return StaticType(); }   \
-  unsigned FrameHooks() const override {                                  \
+#define ZL_COMPONENT(T)                                                                    \
+ public:                                                                                   \
+  static ::zl::TypeInfo& StaticType();                                                     \
+  const ::zl::TypeInfo& Type() const override { return StaticType(); }                     \
+  unsigned FrameHooks() const override {                                                   \
     return ::zl::OverriddenFrameHooks<decltype(&T::OnPhysicsStep), decltype(&T::OnUpdate), \
-                                      decltype(&T::OnLateUpdate)>();      \
-  }                                                                       \
+                                      decltype(&T::OnLateUpdate)>();                       \
+  }                                                                                        \
   static void Describe(::zl::TypeBuilder<T>& t);

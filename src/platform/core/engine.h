@@ -12,7 +12,6 @@
 //   OnLateUpdate of every component
 //   due delayed destructions, then every destruction asked for in this frame
 //   systems' frame end (rendering)
-#include "platform/core/coroutine.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/coroutine.h"
 #include "platform/core/math.h"
 #include "platform/core/node.h"
 #include "platform/core/object.h"

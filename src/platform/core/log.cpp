@@ -32,7 +32,8 @@ constexpr const char* kLogSuffix = ".log";
 // Local time as "2026-12-24 15:10:45.123"; `file_name` gives "2026-12-24_15-10-45-123".
 std::string LocalTimeText(std::chrono::system_clock::time_point now, bool file_name) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-  int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+  int ms =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
   char text[40];
@@ -44,7 +45,7 @@ std::string LocalTimeText(std::chrono::system_clock::time_point now, bool file_n
 
 // Only async-signal-safe calls in here.
 void OnFatalSignal(int sig) {
-  const char* what = sig == SIGSEGV ? "SIGSEGV (invalid memory access)"
+  const char* what = sig == SIGSEGV   ? "SIGSEGV (invalid memory access)"
                      : sig == SIGABRT ? "SIGABRT (aborted)"
                      : sig == SIGFPE  ? "SIGFPE (arithmetic fault)"
                      : sig == SIGILL  ? "SIGILL (illegal instruction)"

@@ -129,10 +129,22 @@ float Angle(Quat a, Quat b) {
 Mat4 Mat4::TRS(Vec3 t, Quat r, Vec3 s) {
   Mat4 o;
   Vec3 cx = r * Vec3{s.x, 0, 0}, cy = r * Vec3{0, s.y, 0}, cz = r * Vec3{0, 0, s.z};
-  o.m[0] = cx.x; o.m[1] = cx.y; o.m[2] = cx.z; o.m[3] = 0;
-  o.m[4] = cy.x; o.m[5] = cy.y; o.m[6] = cy.z; o.m[7] = 0;
-  o.m[8] = cz.x; o.m[9] = cz.y; o.m[10] = cz.z; o.m[11] = 0;
-  o.m[12] = t.x; o.m[13] = t.y; o.m[14] = t.z; o.m[15] = 1;
+  o.m[0] = cx.x;
+  o.m[1] = cx.y;
+  o.m[2] = cx.z;
+  o.m[3] = 0;
+  o.m[4] = cy.x;
+  o.m[5] = cy.y;
+  o.m[6] = cy.z;
+  o.m[7] = 0;
+  o.m[8] = cz.x;
+  o.m[9] = cz.y;
+  o.m[10] = cz.z;
+  o.m[11] = 0;
+  o.m[12] = t.x;
+  o.m[13] = t.y;
+  o.m[14] = t.z;
+  o.m[15] = 1;
   return o;
 }
 

@@ -20,7 +20,9 @@ Node* Node::Create(std::string name, Node* parent) {
   return raw;
 }
 
-std::unique_ptr<Node> Node::CreateDetached(std::string name) { return std::unique_ptr<Node>(new Node(std::move(name))); }
+std::unique_ptr<Node> Node::CreateDetached(std::string name) {
+  return std::unique_ptr<Node>(new Node(std::move(name)));
+}
 
 Node::~Node() {
   // Children and components go first so that their references to this node stay valid.
@@ -98,9 +100,7 @@ Vec3 Node::position() const {
   return {m.m[12], m.m[13], m.m[14]};
 }
 
-void Node::SetPosition(Vec3 world) {
-  SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world);
-}
+void Node::SetPosition(Vec3 world) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(world) : world); }
 
 Quat Node::rotation() const {
   Quat r = local_rotation_;

@@ -46,7 +46,8 @@ struct CloneContext {
 };
 
 template <class T, class Enable = void>
-struct FieldCodec;  // static void Read(const Json&, T&, const LoadContext&); static void Copy(const T&, T&, const CloneContext&)
+struct FieldCodec;  // static void Read(const Json&, T&, const LoadContext&); static void Copy(const T&, T&, const
+                    // CloneContext&)
 
 // Arguments of a method called by name.
 struct MethodArg {
@@ -113,14 +114,14 @@ class TypeBuilder {
 
   template <class T>
   TypeBuilder& Field(const char* name, T C::*member) {
-    info_.fields.push_back(FieldInfo{
-        name,
-        [member](Component& c, const Json& j, const LoadContext& ctx) {
-          FieldCodec<T>::Read(j, static_cast<C&>(c).*member, ctx);
-        },
-        [member](const Component& src, Component& dst, const CloneContext& ctx) {
-          FieldCodec<T>::Copy(static_cast<const C&>(src).*member, static_cast<C&>(dst).*member, ctx);
-        }});
+    info_.fields.push_back(FieldInfo{name,
+                                     [member](Component& c, const Json& j, const LoadContext& ctx) {
+                                       FieldCodec<T>::Read(j, static_cast<C&>(c).*member, ctx);
+                                     },
+                                     [member](const Component& src, Component& dst, const CloneContext& ctx) {
+                                       FieldCodec<T>::Copy(static_cast<const C&>(src).*member,
+                                                           static_cast<C&>(dst).*member, ctx);
+                                     }});
     return *this;
   }
 
@@ -174,10 +175,10 @@ std::unique_ptr<Node> CloneTree(const Node& original);
 #define ZL_CONCAT_INNER(a, b) a##b
 #define ZL_CONCAT(a, b) ZL_CONCAT_INNER(a, b)
 
-#define ZL_REGISTER(T)                                                              \
-  ::zl::TypeInfo& T::StaticType() {                                                 \
-    static ::zl::TypeInfo& info = ::zl::RegisterType<T>(#T);                        \
-    return info;                                                                    \
-  }                                                                                 \
+#define ZL_REGISTER(T)                                                             \
+  ::zl::TypeInfo& T::StaticType() {                                                \
+    static ::zl::TypeInfo& info = ::zl::RegisterType<T>(#T);                       \
+    return info;                                                                   \
+  }                                                                                \
   static const bool ZL_CONCAT(zl_registered_, __LINE__) = (T::StaticType(), true); \
   void T::Describe([[maybe_unused]] ::zl::TypeBuilder<T>& t)

@@ -10,10 +10,11 @@
 //
 // Waits: WaitSeconds (scaled game time), NextFrame, WaitUntil(predicate, polled once a
 // frame), and another Routine (runs inside this one until it ends).
-#include "platform/core/coroutine.h"
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "platform/core/coroutine.h"
 
 namespace zl {
 

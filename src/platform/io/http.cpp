@@ -95,11 +95,16 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 const char* HttpResultName(HttpResult result) {
   switch (result) {
-    case HttpResult::InProgress: return "in progress";
-    case HttpResult::Success: return "success";
-    case HttpResult::ConnectionError: return "connection error";
-    case HttpResult::HttpError: return "HTTP error";
-    case HttpResult::DataProcessingError: return "data processing error";
+    case HttpResult::InProgress:
+      return "in progress";
+    case HttpResult::Success:
+      return "success";
+    case HttpResult::ConnectionError:
+      return "connection error";
+    case HttpResult::HttpError:
+      return "HTTP error";
+    case HttpResult::DataProcessingError:
+      return "data processing error";
   }
   return "unknown";
 }
@@ -180,9 +185,9 @@ void HttpRequest::Run() {
     else
       Finish(HttpResult::Success, "");
   } else if (transfer.too_large) {
-    Finish(HttpResult::DataProcessingError, "response body exceeds " + std::to_string(options_.max_body_bytes) + " bytes");
-  } else if (code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR ||
-             code == CURLE_FILESIZE_EXCEEDED) {
+    Finish(HttpResult::DataProcessingError,
+           "response body exceeds " + std::to_string(options_.max_body_bytes) + " bytes");
+  } else if (code == CURLE_BAD_CONTENT_ENCODING || code == CURLE_WRITE_ERROR || code == CURLE_FILESIZE_EXCEEDED) {
     Finish(HttpResult::DataProcessingError, detail);
   } else {
     Finish(HttpResult::ConnectionError, code == CURLE_ABORTED_BY_CALLBACK ? "request cancelled" : detail);

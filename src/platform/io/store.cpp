@@ -71,7 +71,8 @@ Store::Store(const std::filesystem::path& dir, Waits waits) : file_(dir / "store
   if (result == OpenResult::Damaged) {
     // Not a database, or not ours: keep the old file for inspection and start afresh.
     Close();
-    auto stamp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto stamp =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     std::filesystem::path aside = file_;
     aside += ".damaged-" + std::to_string(stamp);
     std::filesystem::rename(file_, aside, ec);
@@ -94,7 +95,8 @@ Store::Store(const std::filesystem::path& dir, Waits waits) : file_(dir / "store
   if (result != OpenResult::Ok) {
     Close();
     values_.clear();
-    Log::Error("the store file " + file_.string() + " cannot be used (" + reason + "); progress is kept in memory only");
+    Log::Error("the store file " + file_.string() + " cannot be used (" + reason +
+               "); progress is kept in memory only");
     problem_ = "Progress cannot be saved: " + reason;
   }
 }
@@ -129,7 +131,8 @@ Store::OpenResult Store::Open(std::string& reason) {
   // In the browser the file lives in memory until the page copies it to IndexedDB: ask the
   // page for that copy after every commit.
   sqlite3_commit_hook(
-      db_, [](void*) {
+      db_,
+      [](void*) {
         EM_ASM(if (Module.zlStoreWritten) Module.zlStoreWritten(););
         return 0;
       },
@@ -176,8 +179,9 @@ bool Store::WritePending(std::string& reason) {
   };
   if (!run("BEGIN IMMEDIATE")) return false;
   bool ok = !clear_all_ || run("DELETE FROM kv");
-  Statement upsert(db_, "INSERT INTO kv (key, kind, value) VALUES (?, ?, ?) "
-                        "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+  Statement upsert(db_,
+                   "INSERT INTO kv (key, kind, value) VALUES (?, ?, ?) "
+                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
   Statement erase(db_, "DELETE FROM kv WHERE key = ?");
   for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
     const auto& [key, row] = *it;
@@ -187,9 +191,15 @@ bool Store::WritePending(std::string& reason) {
     if (row) {
       sqlite3_bind_int(st, 2, static_cast<int>(row->kind));
       switch (row->kind) {
-        case Kind::Int: sqlite3_bind_int64(st, 3, row->i); break;
-        case Kind::Float: sqlite3_bind_double(st, 3, row->f); break;
-        case Kind::Text: sqlite3_bind_text(st, 3, row->s.data(), static_cast<int>(row->s.size()), SQLITE_TRANSIENT); break;
+        case Kind::Int:
+          sqlite3_bind_int64(st, 3, row->i);
+          break;
+        case Kind::Float:
+          sqlite3_bind_double(st, 3, row->f);
+          break;
+        case Kind::Text:
+          sqlite3_bind_text(st, 3, row->s.data(), static_cast<int>(row->s.size()), SQLITE_TRANSIENT);
+          break;
       }
     }
     if (sqlite3_step(st) != SQLITE_DONE) {
@@ -216,7 +226,8 @@ bool Store::Flush() {
   }
   next_retry_ = Now() + waits_.retry;
   if (problem_.empty())
-    Log::Error("store: cannot write " + file_.string() + " (" + reason + "); the values are kept and written as soon as it can");
+    Log::Error("store: cannot write " + file_.string() + " (" + reason +
+               "); the values are kept and written as soon as it can");
   problem_ = "Progress not saved yet (" + reason + "): it is kept and saved as soon as the store can be written";
   return false;
 }
@@ -270,7 +281,9 @@ bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 void Store::SetInt(std::string_view key, int32_t value) { Put(key, Row{Kind::Int, value, 0, {}}); }
 // Kept as the double of the float, as it always was on disk.
 void Store::SetFloat(std::string_view key, float value) { Put(key, Row{Kind::Float, 0, value, {}}); }
-void Store::SetString(std::string_view key, std::string_view value) { Put(key, Row{Kind::Text, 0, 0, std::string(value)}); }
+void Store::SetString(std::string_view key, std::string_view value) {
+  Put(key, Row{Kind::Text, 0, 0, std::string(value)});
+}
 void Store::DeleteKey(std::string_view key) { Put(key, std::nullopt); }
 
 void Store::DeleteAll() {

@@ -119,7 +119,7 @@ class Store {
   Waits waits_;
   std::map<std::string, Row, std::less<>> values_;
   std::map<std::string, std::optional<Row>, std::less<>> pending_;  // nullopt: delete the key
-  bool clear_all_ = false;                                         // pending DeleteAll
+  bool clear_all_ = false;                                          // pending DeleteAll
   int batch_depth_ = 0;
   std::chrono::steady_clock::time_point next_retry_{};
   std::string problem_;

@@ -1,9 +1,8 @@
 #pragma once
 // The report of a run: one JSON object that the game's parts fill in as they play and that
 // the program prints (as a short text) and writes (as JSON) at its end.
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace zl {
 

@@ -44,7 +44,9 @@ void FieldCodec<RigidbodyConstraints>::Read(const Json& j, RigidbodyConstraints&
         bits |= b;
         known = true;
       }
-    if (!known) ctx.Fail("unknown constraint \"" + name + "\" (FreezePositionX/Y/Z, FreezeRotationX/Y/Z, FreezePosition, FreezeRotation, FreezeAll)");
+    if (!known)
+      ctx.Fail("unknown constraint \"" + name +
+               "\" (FreezePositionX/Y/Z, FreezeRotationX/Y/Z, FreezePosition, FreezeRotation, FreezeAll)");
   }
   v = static_cast<RigidbodyConstraints>(bits);
 }

@@ -41,8 +41,8 @@
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
-#include "platform/scene/mesh.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/mesh.h"
 
 class btDiscreteDynamicsWorld;
 
@@ -67,10 +67,10 @@ class PhysicsWorld final : public EngineSystem {
   void SetGravity(Vec3 g);
 
   struct Counts {
-    int bodies = 0;          // rigid bodies in the world
-    int colliders = 0;       // colliders taking part
-    int triggerPairs = 0;    // pairs of colliders near a trigger, overlapping or not
-    int overlaps = 0;        // of those, the ones reported as overlapping
+    int bodies = 0;              // rigid bodies in the world
+    int colliders = 0;           // colliders taking part
+    int triggerPairs = 0;        // pairs of colliders near a trigger, overlapping or not
+    int overlaps = 0;            // of those, the ones reported as overlapping
     int64_t simulatedSteps = 0;  // steps in which Bullet advanced (not while every body slept)
     int64_t joins = 0;           // colliders that joined the world or came back with a new flag, ever
     int waiting = 0;             // colliders waiting for their turn to join
@@ -166,7 +166,7 @@ class Rigidbody final : public Component {
   float angular_drag_ = 0.05f;
   RigidbodyConstraints constraints_ = kFreezeNone;
   bool start_asleep_ = false;
-  bool joined_ = false;  // has been in a world: only its first joining may be asleep
+  bool joined_ = false;               // has been in a world: only its first joining may be asleep
   Vec3 velocity_, angular_velocity_;  // kept while the body is out of the world
   PhysicsBodyEntry* entry_ = nullptr;
 };
@@ -175,9 +175,9 @@ class Rigidbody final : public Component {
 struct ColliderShape {
   enum class Kind { None, Box, Cylinder, ConvexHull };
   Kind kind = Kind::None;
-  Vec3 center;               // offset of the volume from the node's origin
-  Vec3 size = Vec3::One();   // edge lengths of a box; of a cylinder (about y), diameters and height
-  MeshPtr mesh;              // the points of a convex hull
+  Vec3 center;              // offset of the volume from the node's origin
+  Vec3 size = Vec3::One();  // edge lengths of a box; of a cylinder (about y), diameters and height
+  MeshPtr mesh;             // the points of a convex hull
 };
 
 class Collider : public Component {

@@ -1,16 +1,17 @@
 // The physics world: Bullet objects for colliders and bodies, their sync with the nodes, and
 // the trigger pass that turns overlaps of volumes into enter and leave events.
+#include "platform/physics/world.h"
+
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
 #include "platform/core/log.h"
-#include "platform/physics/world.h"
 
 namespace zl {
 namespace {
@@ -30,20 +31,27 @@ enum Group : int {
 };
 constexpr int MaskOf(int group) {
   switch (group) {
-    case kDynamic: return kAll;
-    case kKinematic: return kDynamic | kFixedTrigger | kMovingTrigger;
-    case kFixedSolid: return kDynamic | kMovingTrigger;
-    case kMovingSolid: return kDynamic | kFixedTrigger | kMovingTrigger;
-    case kFixedTrigger: return kDynamic | kKinematic | kMovingSolid | kMovingTrigger;
-    case kMovingTrigger: return kAll;
-    default: return 0;
+    case kDynamic:
+      return kAll;
+    case kKinematic:
+      return kDynamic | kFixedTrigger | kMovingTrigger;
+    case kFixedSolid:
+      return kDynamic | kMovingTrigger;
+    case kMovingSolid:
+      return kDynamic | kFixedTrigger | kMovingTrigger;
+    case kFixedTrigger:
+      return kDynamic | kKinematic | kMovingSolid | kMovingTrigger;
+    case kMovingTrigger:
+      return kAll;
+    default:
+      return 0;
   }
 }
 
 // Which of our entries a Bullet object stands for.
 enum SlotKind : int { kNoSlot = 0, kColliderSlot = 1, kBodySlot = 2 };
 
-constexpr btScalar kHullMargin = 0.01f;   // Bullet's 0.04 would swell small hulls visibly
+constexpr btScalar kHullMargin = 0.01f;  // Bullet's 0.04 would swell small hulls visibly
 constexpr btScalar kMaxBoxMargin = 0.04f;
 constexpr btScalar kMinHalfExtent = 0.0005f;
 constexpr btScalar kWakeSlack = 0.05f;
@@ -199,7 +207,8 @@ void PhysicsIslandManager::updateActivationState(btCollisionWorld* world, btDisp
     // Placed by their index, then read in order: cheaper than sorting them.
     by_index_.assign(static_cast<size_t>(world->getNumCollisionObjects()), nullptr);
     for (int i = 0; i < bodies.size(); ++i)
-      if (!bodies[i]->isStaticOrKinematicObject()) by_index_[static_cast<size_t>(bodies[i]->getWorldArrayIndex())] = bodies[i];
+      if (!bodies[i]->isStaticOrKinematicObject())
+        by_index_[static_cast<size_t>(bodies[i]->getWorldArrayIndex())] = bodies[i];
     moving_.clear();
     for (btRigidBody* body : by_index_)
       if (body) moving_.push_back(body);
@@ -653,7 +662,8 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   btVector3 inertia(0, 0, 0);
   if (!kinematic) body->getCollisionShape()->calculateLocalInertia(mass, inertia);
   body->setMassProps(mass, inertia);
-  int flags = body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
+  int flags =
+      body->getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT);
   if (kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
   body->setCollisionFlags(flags);
   body->forceActivationState(kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
@@ -669,8 +679,10 @@ void PhysicsWorld::Impl::ApplyBodySettings(PhysicsBodyEntry* b) {
   };
   body->setDamping(damping(rb->drag_), damping(rb->angular_drag_));
   int c = rb->constraints_;
-  body->setLinearFactor(btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
-  body->setAngularFactor(btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
+  body->setLinearFactor(
+      btVector3(c & kFreezePositionX ? 0 : 1, c & kFreezePositionY ? 0 : 1, c & kFreezePositionZ ? 0 : 1));
+  body->setAngularFactor(
+      btVector3(c & kFreezeRotationX ? 0 : 1, c & kFreezeRotationY ? 0 : 1, c & kFreezeRotationZ ? 0 : 1));
   body->updateInertiaTensor();
 }
 
@@ -1072,7 +1084,7 @@ bool UprightOverlap(const Upright& a, const Upright& b) {
 bool BoxesOverlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
   const btMatrix3x3& A = ta.getBasis();
   const btMatrix3x3& B = tb.getBasis();
-  btMatrix3x3 r = A.transposeTimes(B);  // B's axes in A's frame
+  btMatrix3x3 r = A.transposeTimes(B);                  // B's axes in A's frame
   btVector3 t = (tb.getOrigin() - ta.getOrigin()) * A;  // B's centre in A's frame
   btMatrix3x3 abs_r;
   constexpr btScalar kParallel = 1e-6f;  // keeps near-parallel edge pairs from inventing an axis
@@ -1183,7 +1195,8 @@ void PhysicsWorld::Impl::DeliverEvents() {
 // ---- Pairs ----
 
 bool PhysicsWorld::Impl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
-  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) || !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+  if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+      !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
     return false;
   const PhysicsBodyEntry* b0 = BodyOf(ObjectOf(p0));
   return !b0 || b0 != BodyOf(ObjectOf(p1));  // the parts and triggers of one body never meet
@@ -1192,7 +1205,8 @@ bool PhysicsWorld::Impl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadp
 template <class Fn>
 void PhysicsWorld::Impl::ForEachColliderPair(btBroadphaseProxy* p0, btBroadphaseProxy* p1, Fn&& fn) {
   if (tearing_down) return;
-  auto colliders_of = [](const btCollisionObject* o, PhysicsColliderEntry*& single) -> const std::vector<PhysicsColliderEntry*>* {
+  auto colliders_of = [](const btCollisionObject* o,
+                         PhysicsColliderEntry*& single) -> const std::vector<PhysicsColliderEntry*>* {
     single = ColliderOf(o);
     if (single) return nullptr;
     if (o->getUserIndex() == kBodySlot) return &static_cast<PhysicsBodyEntry*>(o->getUserPointer())->parts;

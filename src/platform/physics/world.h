@@ -1,9 +1,9 @@
 #pragma once
 // Inside the physics world: the Bullet objects behind colliders and bodies, and the pairs of
 // colliders near triggers. Only physics*.cpp include this.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
-#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 
 #include <cstdint>
 #include <memory>
@@ -34,23 +34,23 @@ struct PhysicsColliderEntry {
   PhysicsNodeWatch* watch = nullptr;  // set while present
   std::unique_ptr<btCollisionShape> shape;
   ColliderShape::Kind kind = ColliderShape::Kind::None;
-  Vec3 center;      // of the volume, in the node's space before scale
-  Vec3 box_half;    // a box's half extents before scale
-  Vec3 scale;       // node world scale the shape was sized for
-  std::unique_ptr<btCollisionObject> object;  // own object, null for a part
+  Vec3 center;                                              // of the volume, in the node's space before scale
+  Vec3 box_half;                                            // a box's half extents before scale
+  Vec3 scale;                                               // node world scale the shape was sized for
+  std::unique_ptr<btCollisionObject> object;                // own object, null for a part
   btTransform part_transform = btTransform::getIdentity();  // a part's pose in its body
   bool present = false;  // has a shape in the world (own object added, or a part of a body)
   bool trigger = false;  // the flag as the world applies it
   bool moving = false;   // rides on a body or has moved since joining
   bool dirty = false;
   int list_index = -1, dirty_index = -1;
-  int wait_index = -1;                   // place in the queue of colliders waiting to join
+  int wait_index = -1;                     // place in the queue of colliders waiting to join
   PhysicsBodyEntry* waits_with = nullptr;  // the laid-out body it joins with, while waiting
-  bool no_body_above = false;  // when it was added; cleared when a body above joins
-  Mat4 seen;                  // node world matrix at the last sync
-  int64_t changed_step = -1;  // step in which its volume last moved or changed
-  int64_t solid_step = -1;    // step in which a solid volume of it last went or moved
-  int64_t solid_moved_step = -1;  // of those, the last in which it moved
+  bool no_body_above = false;              // when it was added; cleared when a body above joins
+  Mat4 seen;                               // node world matrix at the last sync
+  int64_t changed_step = -1;               // step in which its volume last moved or changed
+  int64_t solid_step = -1;                 // step in which a solid volume of it last went or moved
+  int64_t solid_moved_step = -1;           // of those, the last in which it moved
   std::vector<uint32_t> records;
   std::vector<PhysicsPartner> partners;  // of its own object in the broadphase's pairs
 };
@@ -76,9 +76,9 @@ struct PhysicsBodyEntry {
   PhysicsNodeWatch* watch = nullptr;          // set while in the world
   Vec3 scale = Vec3::One();
   bool in_world = false, dirty = false, was_active = true;
-  bool laid_out = false;  // joined asleep and has not moved since
-  bool woken = false;     // woken or given a velocity before it first joined: joins awake
-  int waiting_parts = 0;  // its solid colliders still waiting to join; it joins with the last
+  bool laid_out = false;   // joined asleep and has not moved since
+  bool woken = false;      // woken or given a velocity before it first joined: joins awake
+  int waiting_parts = 0;   // its solid colliders still waiting to join; it joins with the last
   int dynamic_index = -1;  // in the world's dynamic bodies
   int64_t meant_step = 0;  // the step it would have joined in without waiting
   int list_index = -1, dirty_index = -1;
@@ -132,9 +132,9 @@ class PhysicsIslandManager : public btSimulationIslandManager {
 
  private:
   const PhysicsDynamicsWorld& world_;
-  std::vector<btRigidBody*> moving_;  // by their index in the world's array
+  std::vector<btRigidBody*> moving_;    // by their index in the world's array
   std::vector<btRigidBody*> by_index_;  // scratch for listing them: each at its index, or null
-  uint64_t moving_at_ = ~uint64_t{0};  // the world's objectChanges() when moving_ was listed
+  uint64_t moving_at_ = ~uint64_t{0};   // the world's objectChanges() when moving_ was listed
 };
 
 // Bullet's world, minus its walks over objects that cannot move: it would predict the motion

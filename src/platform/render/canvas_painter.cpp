@@ -9,17 +9,31 @@ namespace {
 
 TextAlign HorizontalOf(TextAnchor a) {
   switch (a) {
-    case TextAnchor::UpperLeft: case TextAnchor::MiddleLeft: case TextAnchor::LowerLeft: return TextAlign::Left;
-    case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight: return TextAlign::Right;
-    default: return TextAlign::Center;
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft:
+      return TextAlign::Left;
+    case TextAnchor::UpperRight:
+    case TextAnchor::MiddleRight:
+    case TextAnchor::LowerRight:
+      return TextAlign::Right;
+    default:
+      return TextAlign::Center;
   }
 }
 
 TextVAlign VerticalOf(TextAnchor a) {
   switch (a) {
-    case TextAnchor::UpperLeft: case TextAnchor::UpperCenter: case TextAnchor::UpperRight: return TextVAlign::Top;
-    case TextAnchor::LowerLeft: case TextAnchor::LowerCenter: case TextAnchor::LowerRight: return TextVAlign::Bottom;
-    default: return TextVAlign::Middle;
+    case TextAnchor::UpperLeft:
+    case TextAnchor::UpperCenter:
+    case TextAnchor::UpperRight:
+      return TextVAlign::Top;
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
+      return TextVAlign::Bottom;
+    default:
+      return TextVAlign::Middle;
   }
 }
 
@@ -30,7 +44,8 @@ void UiPainter::Paint(Graphic& graphic) {
   if (auto* text = dynamic_cast<TextBase*>(&graphic)) {
     if (!font_) return;
     std::vector<TextSpan> spans;
-    for (const TextRun& r : text->Runs()) spans.push_back(TextSpan{DecodeUtf8(r.text), TextStyle{r.color, r.size, r.bold, r.italic}});
+    for (const TextRun& r : text->Runs())
+      spans.push_back(TextSpan{DecodeUtf8(r.text), TextStyle{r.color, r.size, r.bold, r.italic}});
     TextLayoutOptions o;
     o.width = layout.rect.width;
     o.height = layout.rect.height;

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/scene/assets.h"
 #include "platform/core/log.h"
+#include "platform/scene/assets.h"
 
 namespace zl {
 
@@ -140,8 +140,8 @@ const GlyphInfo& Font::Glyph(char32_t c) {
   stbtt_GetGlyphHMetrics(&impl_->info, index, &advance, &lsb);
   g.advance = advance * impl_->scale;
   int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf = stbtt_GetGlyphSDF(&impl_->info, impl_->scale, index, kPadding, 128,
-                                         128.0f / kPadding, &w, &h, &xoff, &yoff);
+  unsigned char* sdf =
+      stbtt_GetGlyphSDF(&impl_->info, impl_->scale, index, kPadding, 128, 128.0f / kPadding, &w, &h, &xoff, &yoff);
   if (sdf && w > 0 && h > 0) {
     if (shelf_x_ + w + 1 > kAtlasSize) {
       shelf_x_ = 0;
@@ -180,7 +180,9 @@ const GlyphInfo& Font::Glyph(char32_t c) {
 namespace {
 
 // Lines may break before and after these (ideographs and kana), as well as after spaces.
-bool BreaksAnywhere(char32_t c) { return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF); }
+bool BreaksAnywhere(char32_t c) {
+  return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+}
 bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
 
 struct Item {
@@ -191,7 +193,7 @@ struct Item {
 struct Line {
   size_t begin, end;  // items
   float width = 0;
-  float size = 0;     // largest em size on the line
+  float size = 0;  // largest em size on the line
 };
 
 }  // namespace

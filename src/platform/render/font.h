@@ -29,8 +29,8 @@ struct GlyphInfo {
 
 class Font {
  public:
-  static constexpr float kBaseSize = 48;  // em size the distance fields are made at
-  static constexpr int kPadding = 6;      // pixels of distance field around each glyph
+  static constexpr float kBaseSize = 48;   // em size the distance fields are made at
+  static constexpr int kPadding = 6;       // pixels of distance field around each glyph
   static constexpr int kAtlasSize = 1024;  // room for some 500 Latin or 250 Japanese glyphs
 
   // Null, with `error` set, when the file is missing or not a font.

@@ -7,12 +7,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/render/gl.h"
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
+#include "platform/render/gl.h"
 #include "platform/render/ui_painter.h"
-#include "platform/ui/canvas.h"
 #include "platform/scene/fields.h"
+#include "platform/scene/mesh.h"
+#include "platform/ui/canvas.h"
 #include "platform/window/window.h"
 
 namespace zl {
@@ -136,7 +136,7 @@ struct DrawItem {
   bool unlit;
   bool cast_shadow;
   bool mirrored;  // a negative scale turns the winding of the mesh's triangles over
-  Vec3 center;  // bounding sphere in the world
+  Vec3 center;    // bounding sphere in the world
   float radius;
   float depth = 0;  // distance along the camera's view, for blending back to front
 };
@@ -185,8 +185,12 @@ float MaxAxisScale(const Mat4& m) {
 void SetUniform(GLuint program, const char* name, const Mat4& m) {
   glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, m.m);
 }
-void SetUniform(GLuint program, const char* name, Vec3 v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
-void SetUniform(GLuint program, const char* name, Color c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void SetUniform(GLuint program, const char* name, Vec3 v) {
+  glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
+void SetUniform(GLuint program, const char* name, Color c) {
+  glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
+}
 void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
 
 }  // namespace
@@ -210,7 +214,7 @@ struct Renderer::Impl {
   // differently after a few draws, and llvmpipe compiles its vertex shaders again for that.
   GLuint instance_vbo = 0;
   std::vector<float> staging;
-  std::unordered_map<const GpuMesh*, float> batch_extent;  // the largest copy of each mesh
+  std::unordered_map<const GpuMesh*, float> batch_extent;    // the largest copy of each mesh
   std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
   // The frame: drawn into DrawFbo() (multisampled when antialiased), resolved into
   // FrameFbo(). That is the window's own back buffer when the frame has its size and is
@@ -539,7 +543,8 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     sort_keys.clear();
     for (const DrawItem* it : list) sort_keys.push_back({batch_extent[it->mesh], it});
     std::stable_sort(sort_keys.begin(), sort_keys.end(), [](const auto& a, const auto& b) {
-      if (a.second->mesh != b.second->mesh) return a.first != b.first ? a.first < b.first : a.second->mesh < b.second->mesh;
+      if (a.second->mesh != b.second->mesh)
+        return a.first != b.first ? a.first < b.first : a.second->mesh < b.second->mesh;
       return a.second->mirrored < b.second->mirrored;
     });
     for (size_t i = 0; i < list.size(); ++i) list[i] = sort_keys[i].second;
@@ -582,8 +587,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   Vec3 eye = cn.position();
   Quat rot = cn.rotation();
   Mat4 view = Mat4::TRS(eye, rot, Vec3::One()).InverseAffine();
-  Mat4 proj = cam.orthographic ? Mat4::Orthographic(cam.orthographicSize, aspect, cam.nearClip, cam.farClip)
-                               : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, cam.nearClip, cam.farClip);
+  Mat4 proj = cam.orthographic
+                  ? Mat4::Orthographic(cam.orthographicSize, aspect, cam.nearClip, cam.farClip)
+                  : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, cam.nearClip, cam.farClip);
   Mat4 view_proj = proj * view;
 
   // ---- Shadow map: a light-space box around the part of the view near the camera ----
@@ -597,7 +603,8 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   Vec3 fwd = rot * Vec3::Forward(), up = rot * Vec3::Up(), right = rot * Vec3::Right();
   std::vector<Vec3> corners;
   for (float d : {cam.nearClip, std::max(cam.nearClip, shadow_distance)}) {
-    float hh = cam.orthographic ? cam.orthographicSize : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    float hh = cam.orthographic ? cam.orthographicSize
+                                : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
     float hw = hh * aspect;
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) corners.push_back(eye + fwd * d + right * (hw * sx) + up * (hh * sy));
@@ -607,9 +614,10 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   float radius = 0;
   for (Vec3 c : corners) radius = std::max(radius, Distance(c, center));
   radius = std::max(radius, 1.0f);
-  Mat4 light_view = Mat4::TRS({}, Quat::LookRotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up()),
-                              Vec3::One())
-                        .InverseAffine();
+  Mat4 light_view =
+      Mat4::TRS({}, Quat::LookRotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up()),
+                Vec3::One())
+          .InverseAffine();
   Vec3 lc = light_view.MultiplyPoint(center);
   float texel = 2 * radius / kShadowMapSize;
   lc.x = std::floor(lc.x / texel) * texel;  // steady shadows while the camera moves
@@ -695,7 +703,8 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   DrawBatches(list, true);
   glDisable(GL_CULL_FACE);
   if (!blended.empty()) {
-    std::stable_sort(blended.begin(), blended.end(), [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
+    std::stable_sort(blended.begin(), blended.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
@@ -728,7 +737,8 @@ Bitmap Renderer::ReadPixels() {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   const size_t stride = static_cast<size_t>(r.width) * 4;
   for (int y = 0; y < r.height; ++y)
-    std::copy_n(&rows[static_cast<size_t>(r.height - 1 - y) * stride], stride, &img.rgba[static_cast<size_t>(y) * stride]);
+    std::copy_n(&rows[static_cast<size_t>(r.height - 1 - y) * stride], stride,
+                &img.rgba[static_cast<size_t>(y) * stride]);
   return img;
 }
 

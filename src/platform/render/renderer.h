@@ -6,12 +6,11 @@
 // screen is drawn with fewer pixels, see FrameSize). When the window's drawable has that size
 // (and no antialiasing is asked for) the frame is drawn straight into the window's back
 // buffer; otherwise into an offscreen framebuffer that PresentToWindow shows scaled to fit.
-// ReadPixels reads the frame back either way (screenshots, headless runs). Meshes are drawn in batches of one mesh each, with the
-// nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a
-// few draw calls); a generated mesh is uploaded again whenever its version changes. Opaque
-// meshes and their shadows show only their front faces: a mesh winds each triangle
-// clockwise seen from the side it faces (Cross(b - a, c - a) along its normal), like the
-// built-in primitives; a node with a negative scale is drawn the other way round.
+// ReadPixels reads the frame back either way (screenshots, headless runs). Meshes are drawn in batches of one mesh
+// each, with the nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a few draw
+// calls); a generated mesh is uploaded again whenever its version changes. Opaque meshes and their shadows show only
+// their front faces: a mesh winds each triangle clockwise seen from the side it faces (Cross(b - a, c - a) along its
+// normal), like the built-in primitives; a node with a negative scale is drawn the other way round.
 //
 // Lighting: one directional light (a Light component; a default sun when the scene has
 // none) with a soft shadow map, and an ambient term blended from sky to ground colour.
@@ -21,8 +20,8 @@
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
-#include "platform/render/bitmap.h"
 #include "platform/core/math.h"
+#include "platform/render/bitmap.h"
 
 namespace zl {
 
@@ -37,13 +36,13 @@ class Light : public Component {
   Color ambientSky{0.56f, 0.58f, 0.64f, 1};
   Color ambientGround{0.38f, 0.36f, 0.34f, 1};
   float shadowStrength = 0.6f;  // 0: no shadows, 1: shadowed parts get only the ambient light
-  float shadowDistance = 60;     // shadows are drawn this far from the camera
+  float shadowDistance = 60;    // shadows are drawn this far from the camera
 };
 
 struct RenderStats {
   int cameras = 0;
-  int batches = 0;     // instanced draw calls of the 3D pass (shadow pass included)
-  int instances = 0;   // mesh copies drawn by the cameras
+  int batches = 0;    // instanced draw calls of the 3D pass (shadow pass included)
+  int instances = 0;  // mesh copies drawn by the cameras
   int ui_quads = 0;
 };
 

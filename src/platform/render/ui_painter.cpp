@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/assets.h"
 #include "platform/core/log.h"
+#include "platform/scene/assets.h"
 #include "platform/ui/sprite.h"
 
 namespace zl {
@@ -212,8 +212,8 @@ void UiPainter::Triangles(const std::vector<Vertex>& vs, const std::string& spri
   GLuint texture = sprite.empty() ? 0 : SpriteTexture(sprite);
   float mode = texture ? kSprite : kColour;
   for (const Vertex& v : vs)
-    Push(GpuVertex{v.position.x, v.position.y, v.position.z, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b,
-                   v.color.a, mode, 0},
+    Push(GpuVertex{v.position.x, v.position.y, v.position.z, v.uv.x, v.uv.y, v.color.r, v.color.g, v.color.b, v.color.a,
+                   mode, 0},
          texture);
   quads_ += static_cast<int>(vs.size() / 6);
 }
@@ -228,7 +228,9 @@ void UiPainter::Glyphs(const TextLayout& layout, const std::function<Vec3(Vec2)>
     Vec3 tl = place({q.x + lean, q.yMax()}), tr = place({q.xMax() + lean, q.yMax()});
     Color c = g.style.color;
     float edge = g.style.bold ? kBoldOutline : kOutline;
-    auto v = [&](Vec3 p, float u, float t) { return GpuVertex{p.x, p.y, p.z, u, t, c.r, c.g, c.b, c.a * alpha, kGlyph, edge}; };
+    auto v = [&](Vec3 p, float u, float t) {
+      return GpuVertex{p.x, p.y, p.z, u, t, c.r, c.g, c.b, c.a * alpha, kGlyph, edge};
+    };
     // v0 is the glyph's top row in the atlas.
     for (const GpuVertex& gv : {v(bl, g.u0, g.v1), v(tl, g.u0, g.v0), v(tr, g.u1, g.v0), v(bl, g.u0, g.v1),
                                 v(tr, g.u1, g.v0), v(br, g.u1, g.v1)})

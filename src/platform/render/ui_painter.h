@@ -9,9 +9,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/math.h"
 #include "platform/render/font.h"
 #include "platform/render/gl.h"
-#include "platform/core/math.h"
 
 namespace zl {
 
@@ -61,7 +61,7 @@ class UiPainter {
   GLuint SpriteTexture(const std::string& name);
   // Rows of the atlas texture for a font whose atlas has `font_rows`: a power of two.
   static int AtlasTextureRows(int font_rows);
-  void SyncAtlas();  // makes the atlas texture the first time, and again as the font grows
+  void SyncAtlas();                          // makes the atlas texture the first time, and again as the font grows
   void UploadAtlasRows(int begin, int end);  // rows [begin, end) of the font's atlas
 
   GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0, white_ = 0;

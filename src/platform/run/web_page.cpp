@@ -31,7 +31,9 @@ Rect PageSafeArea(const GlWindow& window, int screen_w, int screen_h) {
   const double scale = std::min(static_cast<double>(dw) / screen_w, static_cast<double>(dh) / screen_h);
   if (!(scale > 0)) return Rect(0, 0, static_cast<float>(screen_w), static_cast<float>(screen_h));
   const double x0 = (dw - screen_w * scale) / 2, y0 = (dh - screen_h * scale) / 2;
-  auto to_screen = [&](double v, double origin, int size) { return std::clamp((v - origin) / scale, 0.0, double(size)); };
+  auto to_screen = [&](double v, double origin, int size) {
+    return std::clamp((v - origin) / scale, 0.0, double(size));
+  };
   const double x = to_screen(left, x0, screen_w), y = to_screen(bottom, y0, screen_h);
   const double x_max = to_screen(dw - right, x0, screen_w), y_max = to_screen(dh - top, y0, screen_h);
   return Rect(static_cast<float>(x), static_cast<float>(y), static_cast<float>(std::max(1.0, x_max - x)),
@@ -106,8 +108,11 @@ EMSCRIPTEN_KEEPALIVE const char* zl_http_json(int id) {
   auto it = HttpRequests().find(id);
   if (it == HttpRequests().end()) return "{}";
   const zl::HttpRequest& r = *it->second;
-  text = nlohmann::json{{"done", r.IsDone()}, {"result", zl::HttpResultName(r.Result())}, {"status", r.StatusCode()},
-                        {"body", r.Body()}, {"error", r.Error()}}
+  text = nlohmann::json{{"done", r.IsDone()},
+                        {"result", zl::HttpResultName(r.Result())},
+                        {"status", r.StatusCode()},
+                        {"body", r.Body()},
+                        {"error", r.Error()}}
              .dump();
   return text.c_str();
 }

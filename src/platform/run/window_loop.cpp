@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "platform/render/bitmap.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
+#include "platform/render/bitmap.h"
 #include "platform/render/renderer.h"
-#include "platform/run/stop_signal.h"
 #include "platform/run/pause_overlay.h"
+#include "platform/run/stop_signal.h"
 #include "platform/window/window.h"
 
 #ifdef __EMSCRIPTEN__
@@ -54,7 +54,8 @@ std::pair<int, int> FitWindowSize(int width, int height, int desktop_w, int desk
   double scale = 1;
   if (desktop_w > 0) scale = std::min(scale, 0.9 * desktop_w / width);
   if (desktop_h > 0) scale = std::min(scale, 0.9 * desktop_h / height);
-  return {std::max(1, static_cast<int>(std::lround(width * scale))), std::max(1, static_cast<int>(std::lround(height * scale)))};
+  return {std::max(1, static_cast<int>(std::lround(width * scale))),
+          std::max(1, static_cast<int>(std::lround(height * scale)))};
 }
 
 Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples) {
@@ -185,7 +186,9 @@ class WindowRun {
       default:
         break;
     }
-    if (o_.use_mouse && !paused_) pointer_.HandleEvent(e, [this](float x, float y) { return ToScreen(x, y); }, WindowSize());
+    if (o_.use_mouse && !paused_)
+      pointer_.HandleEvent(
+          e, [this](float x, float y) { return ToScreen(x, y); }, WindowSize());
   }
 
   static bool IsTap(const SDL_Event& e) {
@@ -264,7 +267,8 @@ class WindowRun {
       if (o_.after_frame) o_.after_frame();
     };
     if (o_.fixed_steps) {
-      for (int due = clock_.FramesDue(real_dt); due > 0 && !ended(); --due) play(FixedFrameDelta(engine_.frameTime(), end));
+      for (int due = clock_.FramesDue(real_dt); due > 0 && !ended(); --due)
+        play(FixedFrameDelta(engine_.frameTime(), end));
     } else {
       play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())));
     }

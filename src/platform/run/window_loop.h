@@ -69,22 +69,22 @@ struct WindowRunOptions {
   double seconds = -1;            // game time to play; < 0: until the window closes
   std::optional<std::filesystem::path> screenshots_dir;
   double screenshot_every = 1;
-  bool use_mouse = true;   // false when a replay or the bot is the finger
-  int fps = 0;             // frames shown per second; 0: the engine's target frame rate (60 when none)
+  bool use_mouse = true;  // false when a replay or the bot is the finger
+  int fps = 0;            // frames shown per second; 0: the engine's target frame rate (60 when none)
   // Game frames of kFixedFrame each, as a headless run plays them, whatever the frame rate:
   // a replay or the bot then plays the same game in a window as headless.
   bool fixed_steps = false;
   bool offscreen = false;  // a hidden window without a display (tests)
   bool vsync = true;
-  int msaa_samples = -1;  // Renderer::kAutoSamples
-  std::optional<WindowPlace> place;              // where the window was last time
-  std::function<void()> on_developer_key;        // F1 went down: the developer menu
-  std::function<void()> after_frame;            // after each frame, before it is shown
+  int msaa_samples = -1;                   // Renderer::kAutoSamples
+  std::optional<WindowPlace> place;        // where the window was last time
+  std::function<void()> on_developer_key;  // F1 went down: the developer menu
+  std::function<void()> after_frame;       // after each frame, before it is shown
   // After each turn of the loop, once the frame (played or paused) is shown.
   std::function<void(bool paused)> after_present;
-  std::function<void(bool paused)> on_pause;     // the game paused, or plays on
+  std::function<void(bool paused)> on_pause;         // the game paused, or plays on
   std::function<void(const WindowPlace&)> on_close;  // the window's last place, as the run ends
-  FrameObserver* frame_observer = nullptr;       // told about every frame played (--profile)
+  FrameObserver* frame_observer = nullptr;           // told about every frame played (--profile)
 };
 
 // The frames of a reproducible run: kFixedFrame of game time each, the last one shorter so

@@ -84,9 +84,7 @@ std::filesystem::path Assets::ResolveResource(std::string_view asset_path) {
   return {};
 }
 
-AssetPtr Assets::Load(std::string_view asset_path, std::string* error) {
-  return LoadText(asset_path, error);
-}
+AssetPtr Assets::Load(std::string_view asset_path, std::string* error) { return LoadText(asset_path, error); }
 
 TextAssetPtr Assets::LoadText(std::string_view asset_path, std::string* error) {
   auto fail = [&](std::string why) -> TextAssetPtr {

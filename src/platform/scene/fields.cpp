@@ -58,15 +58,23 @@ Node* LoadContext::ResolvePath(std::string_view path) const {
 
 const char* JsonTypeName(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a boolean";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "an integer";
-    case Json::value_t::number_float: return "a number";
-    case Json::value_t::string: return "a string";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "a value of another kind";
+    case Json::value_t::number_unsigned:
+      return "an integer";
+    case Json::value_t::number_float:
+      return "a number";
+    case Json::value_t::string:
+      return "a string";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "a value of another kind";
   }
 }
 
@@ -86,8 +94,8 @@ void FieldCodec<std::string>::Read(const Json& j, std::string& v, const LoadCont
 
 static void ReadNumbers(const Json& j, float* out, size_t min_n, size_t max_n, const LoadContext& ctx) {
   if (!j.is_array() || j.size() < min_n || j.size() > max_n) {
-    ctx.Fail("expected an array of " + (min_n == max_n ? std::to_string(min_n) : std::to_string(min_n) + " to " +
-                                                                                     std::to_string(max_n)) +
+    ctx.Fail("expected an array of " +
+             (min_n == max_n ? std::to_string(min_n) : std::to_string(min_n) + " to " + std::to_string(max_n)) +
              " numbers, got " + JsonTypeName(j));
   }
   for (size_t i = 0; i < j.size(); ++i) {
@@ -150,7 +158,6 @@ namespace {
 }
 }  // namespace
 
-
 int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx) {
   if (!j.is_number_integer()) Expected("an integer", j, ctx);
   return j.get<int64_t>();
@@ -177,8 +184,7 @@ size_t ReadJsonArray(const Json& j, const LoadContext& ctx, const char* what) {
 }
 
 void ReadJsonMembers(const Json& j, const LoadContext& ctx,
-                     const std::function<void(const std::string& key, const Json& value)>& member,
-                     const char* what) {
+                     const std::function<void(const std::string& key, const Json& value)>& member, const char* what) {
   if (!j.is_object()) Expected(what, j, ctx);
   JsonForEachMember(j, member);
 }

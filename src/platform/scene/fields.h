@@ -32,10 +32,10 @@ struct LoadContext {
   std::string node_path;
   std::string component;
   std::string field;
-  Node* node = nullptr;        // the node that carries the component
-  Node* file_root = nullptr;   // "/" paths of a template start here
-  bool scene_file = false;     // "/" paths of a scene start at the scene's roots
-  const std::vector<Node*>* scene_roots = nullptr;  // roots of the scene being loaded
+  Node* node = nullptr;                                    // the node that carries the component
+  Node* file_root = nullptr;                               // "/" paths of a template start here
+  bool scene_file = false;                                 // "/" paths of a scene start at the scene's roots
+  const std::vector<Node*>* scene_roots = nullptr;         // roots of the scene being loaded
   std::vector<std::function<void()>>* deferred = nullptr;  // run once every node exists
 
   [[noreturn]] void Fail(std::string_view what) const;
@@ -74,9 +74,8 @@ class RecordBuilder {
   };
   template <class T>
   RecordBuilder& Field(const char* name, T R::*member) {
-    entries_.push_back(Entry{name, [member](R& r, const Json& j, const LoadContext& ctx) {
-                               FieldCodec<T>::Read(j, r.*member, ctx);
-                             }});
+    entries_.push_back(
+        Entry{name, [member](R& r, const Json& j, const LoadContext& ctx) { FieldCodec<T>::Read(j, r.*member, ctx); }});
     return *this;
   }
   const std::vector<Entry>& entries() const { return entries_; }
@@ -86,7 +85,9 @@ class RecordBuilder {
 };
 
 template <class R>
-concept DescribedRecord = requires(RecordBuilder<R>& b) { R::DescribeFields(b); };
+concept DescribedRecord = requires(RecordBuilder<R>& b) {
+  R::DescribeFields(b);
+};
 
 // ---- Codecs of the basic field types ----
 
@@ -97,23 +98,17 @@ struct FieldCodec<bool> {
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    v = static_cast<T>(ReadJsonInteger(j, ctx));
-  }
+  static void Read(const Json& j, T& v, const LoadContext& ctx) { v = static_cast<T>(ReadJsonInteger(j, ctx)); }
   static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    v = static_cast<T>(ReadJsonInteger(j, ctx));
-  }
+  static void Read(const Json& j, T& v, const LoadContext& ctx) { v = static_cast<T>(ReadJsonInteger(j, ctx)); }
   static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) {
-    v = static_cast<T>(ReadJsonNumber(j, ctx));
-  }
+  static void Read(const Json& j, T& v, const LoadContext& ctx) { v = static_cast<T>(ReadJsonNumber(j, ctx)); }
   static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 template <>

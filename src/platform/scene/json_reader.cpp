@@ -87,15 +87,23 @@ namespace json_detail {
 
 std::string Describe(const Json& j) {
   switch (j.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return "a truth value";
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return "a truth value";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "the integer " + j.dump();
-    case Json::value_t::number_float: return "the number " + j.dump();
-    case Json::value_t::string: return "a text";
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
-    default: return "an unreadable value";
+    case Json::value_t::number_unsigned:
+      return "the integer " + j.dump();
+    case Json::value_t::number_float:
+      return "the number " + j.dump();
+    case Json::value_t::string:
+      return "a text";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::object:
+      return "an object";
+    default:
+      return "an unreadable value";
   }
 }
 

@@ -54,8 +54,8 @@ struct FieldProbe {
   void operator()(const char*, V&) {}
 };
 template <class T>
-struct IsRecord<T, std::void_t<decltype(std::declval<T&>().JsonFields(std::declval<FieldProbe&>()))>>
-    : std::true_type {};
+struct IsRecord<T, std::void_t<decltype(std::declval<T&>().JsonFields(std::declval<FieldProbe&>()))>> : std::true_type {
+};
 
 template <class T>
 struct IsVector : std::false_type {};
@@ -74,8 +74,7 @@ struct Reader {
   std::string error;
 
   bool Fail(const char* expected, const Json& j) {
-    error = (path.empty() ? std::string("top level") : path) + ": expected " + expected + ", found " +
-            Describe(j);
+    error = (path.empty() ? std::string("top level") : path) + ": expected " + expected + ", found " + Describe(j);
     return false;
   }
 

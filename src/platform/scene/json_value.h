@@ -18,7 +18,7 @@ bool JsonIsNull(const Json& j);
 bool JsonIsBool(const Json& j);
 bool JsonIsInteger(const Json& j);  // signed or unsigned
 bool JsonIsUnsigned(const Json& j);
-bool JsonIsNumber(const Json& j);   // an integer or not
+bool JsonIsNumber(const Json& j);  // an integer or not
 bool JsonIsString(const Json& j);
 bool JsonIsArray(const Json& j);
 bool JsonIsObject(const Json& j);
@@ -28,8 +28,8 @@ int64_t JsonInt(const Json& j);
 uint64_t JsonUnsigned(const Json& j);
 double JsonNumber(const Json& j);
 const std::string& JsonString(const Json& j);
-size_t JsonSize(const Json& j);                        // of an array or object
-const Json& JsonElement(const Json& j, size_t index);  // of an array
+size_t JsonSize(const Json& j);                               // of an array or object
+const Json& JsonElement(const Json& j, size_t index);         // of an array
 const Json* JsonMember(const Json& j, std::string_view key);  // of an object; null when absent
 void JsonForEachMember(const Json& j, const std::function<void(const std::string& key, const Json& value)>& member);
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "platform/scene/assets.h"
 #include "platform/core/log.h"
+#include "platform/scene/assets.h"
 
 namespace zl {
 
@@ -53,7 +53,6 @@ struct Builder {
     return ctx;
   }
 
-
   void ReadComponent(Node* node, const Json& entry, const std::string& path, size_t index) {
     LoadContext ctx = Context(node, path);
     ctx.field = "components[" + std::to_string(index) + "]";
@@ -99,7 +98,8 @@ struct Builder {
 
   void ApplyNodeKeys(Node* node, const Json& obj, const std::string& path) {
     LoadContext ctx = Context(node, path);
-    static const char* known[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children", "template"};
+    static const char* known[] = {"name",  "tag",        "active",   "position", "rotation",
+                                  "scale", "components", "children", "template"};
     for (auto it = obj.begin(); it != obj.end(); ++it)
       if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
           std::end(known)) {

@@ -64,7 +64,8 @@ std::shared_ptr<Mesh> MakeRevolved(float r0, float y0, float r1, float y1, bool 
       auto base = static_cast<uint32_t>(m->vertices.size());
       m->vertices.insert(m->vertices.end(), {Vec3{0, y, 0}, d0 * r + Vec3{0, y, 0}, d1 * r + Vec3{0, y, 0}});
       m->normals.insert(m->normals.end(), {n, n, n});
-      m->uv.insert(m->uv.end(), {{0.5f, 0.5f}, {0.5f + d0.x * 0.5f, 0.5f + d0.z * 0.5f}, {0.5f + d1.x * 0.5f, 0.5f + d1.z * 0.5f}});
+      m->uv.insert(m->uv.end(),
+                   {{0.5f, 0.5f}, {0.5f + d0.x * 0.5f, 0.5f + d0.z * 0.5f}, {0.5f + d1.x * 0.5f, 0.5f + d1.z * 0.5f}});
       if (flip)
         m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
       else
@@ -120,7 +121,9 @@ std::shared_ptr<const Mesh> Mesh::Primitive(const std::string& name) {
   return named == NamedMeshes().end() ? nullptr : named->second;
 }
 
-void Mesh::Register(const std::string& name, std::shared_ptr<const Mesh> mesh) { NamedMeshes()[name] = std::move(mesh); }
+void Mesh::Register(const std::string& name, std::shared_ptr<const Mesh> mesh) {
+  NamedMeshes()[name] = std::move(mesh);
+}
 
 void Mesh::ComputeBounds(Vec3& mn, Vec3& mx) const {
   if (vertices.empty()) {
@@ -141,7 +144,8 @@ void FieldCodec<MeshPtr>::Read(const Json& j, MeshPtr& v, const LoadContext& ctx
     return;
   }
   v = Mesh::Primitive(*name);
-  if (!v) ctx.Fail("unknown mesh \"" + *name + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
+  if (!v)
+    ctx.Fail("unknown mesh \"" + *name + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
 }
 
 ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }

@@ -46,22 +46,22 @@ class MeshRenderer : public Component {
   ZL_COMPONENT(MeshRenderer)
  public:
   Color color = Color::White();
-  bool unlit = false;       // flat colour, no lighting (the hole's dark opening)
+  bool unlit = false;  // flat colour, no lighting (the hole's dark opening)
   bool cast_shadow = true;
 };
 
 class Camera : public Component {
   ZL_COMPONENT(Camera)
  public:
-  float fieldOfView = 60;      // vertical, degrees
+  float fieldOfView = 60;  // vertical, degrees
   bool orthographic = false;
   float orthographicSize = 5;  // half of the visible height
   float nearClip = 0.3f;
   float farClip = 1000;
-  Rect rect{0, 0, 1, 1};       // normalised viewport rectangle
+  Rect rect{0, 0, 1, 1};  // normalised viewport rectangle
   Color backgroundColor{0.55f, 0.78f, 0.95f, 1};
-  int depth = 0;               // cameras draw in increasing depth
-  bool main = false;           // "MainCamera": the one billboards face
+  int depth = 0;      // cameras draw in increasing depth
+  bool main = false;  // "MainCamera": the one billboards face
 
   // The enabled main camera that draws last, else any enabled camera; null when none.
   static Camera* Main();

@@ -53,32 +53,38 @@ void FieldCodec<ClickEvent>::Read(const Json& j, ClickEvent& v, const LoadContex
     PersistentCall& call = v.persistent[i];
     std::string target_path;
     bool has_arg = false;
-    ReadJsonMembers(JsonElement(j, i), at, [&](const std::string& key, const Json& value) {
-      LoadContext f = at;
-      f.field = at.field + "." + key;
-      if (key == "target") FieldCodec<std::string>::Read(value, target_path, f);
-      else if (key == "component") FieldCodec<std::string>::Read(value, call.component, f);
-      else if (key == "method") FieldCodec<std::string>::Read(value, call.method, f);
-      else if (key == "int" || key == "float" || key == "string") {
-        if (has_arg) f.Fail("a listener takes one argument");
-        has_arg = true;
-        if (key == "int") {
-          int32_t number = 0;
-          FieldCodec<int32_t>::Read(value, number, f);
-          call.arg = MethodArg::Int(number);
-        } else if (key == "float") {
-          float x = 0;
-          FieldCodec<float>::Read(value, x, f);
-          call.arg = MethodArg::Float(x);
-        } else {
-          std::string s;
-          FieldCodec<std::string>::Read(value, s, f);
-          call.arg = MethodArg::String(s);
-        }
-      } else {
-        f.Fail("unknown listener key (expected target, component, method and int, float or string)");
-      }
-    }, "a listener object");
+    ReadJsonMembers(
+        JsonElement(j, i), at,
+        [&](const std::string& key, const Json& value) {
+          LoadContext f = at;
+          f.field = at.field + "." + key;
+          if (key == "target")
+            FieldCodec<std::string>::Read(value, target_path, f);
+          else if (key == "component")
+            FieldCodec<std::string>::Read(value, call.component, f);
+          else if (key == "method")
+            FieldCodec<std::string>::Read(value, call.method, f);
+          else if (key == "int" || key == "float" || key == "string") {
+            if (has_arg) f.Fail("a listener takes one argument");
+            has_arg = true;
+            if (key == "int") {
+              int32_t number = 0;
+              FieldCodec<int32_t>::Read(value, number, f);
+              call.arg = MethodArg::Int(number);
+            } else if (key == "float") {
+              float x = 0;
+              FieldCodec<float>::Read(value, x, f);
+              call.arg = MethodArg::Float(x);
+            } else {
+              std::string s;
+              FieldCodec<std::string>::Read(value, s, f);
+              call.arg = MethodArg::String(s);
+            }
+          } else {
+            f.Fail("unknown listener key (expected target, component, method and int, float or string)");
+          }
+        },
+        "a listener object");
     if (target_path.empty()) at.Fail("a listener needs a \"target\" node path");
     if (call.component.empty()) at.Fail("a listener needs a \"component\" type");
     if (call.method.empty()) at.Fail("a listener needs a \"method\" name");
@@ -88,8 +94,8 @@ void FieldCodec<ClickEvent>::Read(const Json& j, ClickEvent& v, const LoadContex
     if (!m) at.Fail(call.component + " has no method \"" + call.method + "\" that can be called by name");
     if (m->arg != call.arg.kind) {
       static const char* kinds[] = {"no argument", "an \"int\"", "a \"float\"", "a \"string\""};
-      at.Fail(call.component + "." + call.method + " takes " + kinds[static_cast<int>(m->arg)] + ", the listener gives " +
-              kinds[static_cast<int>(call.arg.kind)]);
+      at.Fail(call.component + "." + call.method + " takes " + kinds[static_cast<int>(m->arg)] +
+              ", the listener gives " + kinds[static_cast<int>(call.arg.kind)]);
     }
     Ref<Node>* slot = &call.target;
     ctx.Defer([slot, target_path, type, at] {

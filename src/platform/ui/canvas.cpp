@@ -74,7 +74,8 @@ void Canvas::OnEnable() { UiSystem::GetOrCreate().canvases_.push_back(Ref<Canvas
 void Canvas::OnDisable() {
   if (UiSystem* ui = UiSystem::Get()) {
     auto& v = ui->canvases_;
-    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; }), v.end());
+    v.erase(std::remove_if(v.begin(), v.end(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; }),
+            v.end());
   }
 }
 
@@ -86,9 +87,12 @@ float CanvasScaler::ScaleFactorFor(float screen_width, float screen_height) cons
   float log_w = std::log2(screen_width / referenceResolution.x);
   float log_h = std::log2(screen_height / referenceResolution.y);
   switch (screenMatchMode) {
-    case ScreenMatchMode::Expand: return std::exp2(std::min(log_w, log_h));
-    case ScreenMatchMode::Shrink: return std::exp2(std::max(log_w, log_h));
-    case ScreenMatchMode::MatchWidthOrHeight: break;
+    case ScreenMatchMode::Expand:
+      return std::exp2(std::min(log_w, log_h));
+    case ScreenMatchMode::Shrink:
+      return std::exp2(std::max(log_w, log_h));
+    case ScreenMatchMode::MatchWidthOrHeight:
+      break;
   }
   float match = Clamp01(matchWidthOrHeight);
   return std::exp2(log_w + (log_h - log_w) * match);

@@ -73,7 +73,8 @@ class CanvasScaler : public Component {
 };
 
 template <>
-struct FieldCodec<CanvasScaler::ScaleMode> : NamedEnumCodec<CanvasScaler::ScaleMode, FieldCodec<CanvasScaler::ScaleMode>> {
+struct FieldCodec<CanvasScaler::ScaleMode>
+    : NamedEnumCodec<CanvasScaler::ScaleMode, FieldCodec<CanvasScaler::ScaleMode>> {
   static constexpr NamedEnumEntry<CanvasScaler::ScaleMode> names[] = {
       {"ConstantPixelSize", CanvasScaler::ScaleMode::ConstantPixelSize},
       {"ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize}};
@@ -112,7 +113,7 @@ class UiSystem : public EngineSystem {
   friend class Canvas;
   friend class EventSystem;
   std::vector<Batch> Batches(bool world) const;
-  std::vector<Ref<Canvas>> canvases_;        // enabled, in the order they were enabled
+  std::vector<Ref<Canvas>> canvases_;  // enabled, in the order they were enabled
   std::vector<Ref<EventSystem>> event_systems_;
 };
 

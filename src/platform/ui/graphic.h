@@ -11,9 +11,9 @@
 
 #include "platform/core/component.h"
 #include "platform/core/math.h"
-#include "platform/ui/sprite.h"
 #include "platform/ui/enums.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/sprite.h"
 
 namespace zl {
 
@@ -22,7 +22,7 @@ constexpr Color MulColor(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b *
 struct UIVertex {
   Vec2 position;  // own rectangle space
   Color color;
-  Vec2 uv;        // 0..1 over the sprite
+  Vec2 uv;  // 0..1 over the sprite
 };
 
 class VertexHelper {
@@ -101,9 +101,8 @@ class Image : public Graphic {
 
 template <>
 struct FieldCodec<Image::ImageType> : NamedEnumCodec<Image::ImageType, FieldCodec<Image::ImageType>> {
-  static constexpr NamedEnumEntry<Image::ImageType> names[] = {{"Simple", Image::ImageType::Simple},
-                                                               {"Sliced", Image::ImageType::Sliced},
-                                                               {"Filled", Image::ImageType::Filled}};
+  static constexpr NamedEnumEntry<Image::ImageType> names[] = {
+      {"Simple", Image::ImageType::Simple}, {"Sliced", Image::ImageType::Sliced}, {"Filled", Image::ImageType::Filled}};
 };
 template <>
 struct FieldCodec<Image::FillMethod> : NamedEnumCodec<Image::FillMethod, FieldCodec<Image::FillMethod>> {

@@ -62,8 +62,10 @@ UiLayout ScreenLayout() {
 UiLayout ChildLayout(const UiLayout& parent, Vec2 anchor_min, Vec2 anchor_max, Vec2 pivot, Vec2 anchored,
                      Vec2 size_delta, Vec3 scale) {
   const Rect& p = parent.rect;
-  Vec2 size{(anchor_max.x - anchor_min.x) * p.width + size_delta.x, (anchor_max.y - anchor_min.y) * p.height + size_delta.y};
-  Vec2 anchor_ref{anchor_min.x + (anchor_max.x - anchor_min.x) * pivot.x, anchor_min.y + (anchor_max.y - anchor_min.y) * pivot.y};
+  Vec2 size{(anchor_max.x - anchor_min.x) * p.width + size_delta.x,
+            (anchor_max.y - anchor_min.y) * p.height + size_delta.y};
+  Vec2 anchor_ref{anchor_min.x + (anchor_max.x - anchor_min.x) * pivot.x,
+                  anchor_min.y + (anchor_max.y - anchor_min.y) * pivot.y};
   Vec2 origin{p.x + anchor_ref.x * p.width + anchored.x, p.y + anchor_ref.y * p.height + anchored.y};
   UiLayout l = parent;
   l.rect = Rect(-pivot.x * size.x, -pivot.y * size.y, size.x, size.y);

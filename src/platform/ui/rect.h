@@ -27,18 +27,20 @@ struct Affine2 {
   Vec2 scale{1, 1};
   Vec2 Apply(Vec2 p) const { return {offset.x + scale.x * p.x, offset.y + scale.y * p.y}; }
   // This mapping applied after `inner`.
-  Affine2 operator*(const Affine2& inner) const { return {Apply(inner.offset), {scale.x * inner.scale.x, scale.y * inner.scale.y}}; }
+  Affine2 operator*(const Affine2& inner) const {
+    return {Apply(inner.offset), {scale.x * inner.scale.x, scale.y * inner.scale.y}};
+  }
 };
 
 // Where a UI node is: its rectangle in its own space and the way to the screen or the world.
 struct UiLayout {
-  Rect rect;                      // own space; the origin is the pivot point
-  Affine2 to_canvas;              // own space -> root canvas space
-  const Canvas* canvas = nullptr; // the root canvas; null for a node outside every canvas
-  float pixels_per_unit = 1;      // screen pixels per canvas unit (screen-space canvases)
+  Rect rect;                       // own space; the origin is the pivot point
+  Affine2 to_canvas;               // own space -> root canvas space
+  const Canvas* canvas = nullptr;  // the root canvas; null for a node outside every canvas
+  float pixels_per_unit = 1;       // screen pixels per canvas unit (screen-space canvases)
 
   bool worldSpace() const;
-  Rect CanvasRect() const;        // the rectangle in root canvas space
+  Rect CanvasRect() const;          // the rectangle in root canvas space
   Vec2 ToScreen(Vec2 local) const;  // screen pixels; meaningless on a world-space canvas
   Vec3 ToWorld(Vec2 local) const;   // world position on a world-space canvas
   Rect ScreenRect() const;          // empty on a world-space canvas

@@ -53,7 +53,8 @@ int HexDigit(char c) {
 }
 
 std::string_view Unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
   return v;
 }
 
@@ -109,10 +110,11 @@ bool ParseColorText(std::string_view s, Color& out, float keep_alpha) {
   static const struct {
     const char* name;
     Color c;
-  } kNames[] = {{"white", {1, 1, 1}},       {"black", {0, 0, 0}},     {"red", {1, 0, 0}},
-                {"green", {0, 1, 0}},       {"blue", {0, 0, 1}},      {"yellow", {1, 0.92156863f, 0.015686275f}},
-                {"orange", {1, 0.5f, 0}},   {"purple", {0.627f, 0.125f, 0.941f}}, {"grey", {0.5f, 0.5f, 0.5f}},
-                {"gray", {0.5f, 0.5f, 0.5f}}};
+  } kNames[] = {{"white", {1, 1, 1}},         {"black", {0, 0, 0}},
+                {"red", {1, 0, 0}},           {"green", {0, 1, 0}},
+                {"blue", {0, 0, 1}},          {"yellow", {1, 0.92156863f, 0.015686275f}},
+                {"orange", {1, 0.5f, 0}},     {"purple", {0.627f, 0.125f, 0.941f}},
+                {"grey", {0.5f, 0.5f, 0.5f}}, {"gray", {0.5f, 0.5f, 0.5f}}};
   for (const auto& n : kNames)
     if (s == n.name) {
       out = n.c;
@@ -126,11 +128,20 @@ bool ParseColorText(std::string_view s, Color& out, float keep_alpha) {
   auto byte = [&](size_t i) { return static_cast<float>(HexDigit(h[i]) * 16 + HexDigit(h[i + 1])) / 255.0f; };
   auto nibble = [&](size_t i) { return static_cast<float>(HexDigit(h[i]) * 17) / 255.0f; };
   switch (h.size()) {
-    case 3: out = {nibble(0), nibble(1), nibble(2), keep_alpha}; return true;
-    case 4: out = {nibble(0), nibble(1), nibble(2), nibble(3)}; return true;
-    case 6: out = {byte(0), byte(2), byte(4), keep_alpha}; return true;
-    case 8: out = {byte(0), byte(2), byte(4), byte(6)}; return true;
-    default: return false;
+    case 3:
+      out = {nibble(0), nibble(1), nibble(2), keep_alpha};
+      return true;
+    case 4:
+      out = {nibble(0), nibble(1), nibble(2), nibble(3)};
+      return true;
+    case 6:
+      out = {byte(0), byte(2), byte(4), keep_alpha};
+      return true;
+    case 8:
+      out = {byte(0), byte(2), byte(4), byte(6)};
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -154,12 +165,18 @@ std::vector<TextRun> ParseRichText(std::string_view text, const TextRun& base) {
     auto pop = [](auto& stack) {
       if (!stack.empty()) stack.pop_back();
     };
-    if (tag == "b") ++st.bold;
-    else if (tag == "/b") st.bold = st.bold > 0 ? st.bold - 1 : 0;
-    else if (tag == "i") ++st.italic;
-    else if (tag == "/i") st.italic = st.italic > 0 ? st.italic - 1 : 0;
-    else if (tag == "/color") pop(st.colors);
-    else if (tag == "/size") pop(st.sizes);
+    if (tag == "b")
+      ++st.bold;
+    else if (tag == "/b")
+      st.bold = st.bold > 0 ? st.bold - 1 : 0;
+    else if (tag == "i")
+      ++st.italic;
+    else if (tag == "/i")
+      st.italic = st.italic > 0 ? st.italic - 1 : 0;
+    else if (tag == "/color")
+      pop(st.colors);
+    else if (tag == "/size")
+      pop(st.sizes);
     else if (tag.substr(0, 6) == "color=") {
       Color c;
       if (!ParseColorText(tag.substr(6), c, base.color.a)) return false;

@@ -53,7 +53,8 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
   // can see is a mistake unless the offscreen driver was asked for.
   const char* driver = SDL_GetCurrentVideoDriver();
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (!options.offscreen && driver && std::string(driver) == "offscreen" && !(asked && std::string(asked) == "offscreen")) {
+  if (!options.offscreen && driver && std::string(driver) == "offscreen" &&
+      !(asked && std::string(asked) == "offscreen")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw WindowError("there is no display to open the game window on (run with --headless, or under xvfb-run)");
   }
@@ -75,7 +76,8 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
   flags |= options.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.resizable && !options.offscreen) flags |= SDL_WINDOW_RESIZABLE;
   int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
-  std::optional<WindowPlace> place = options.place ? PlaceOnDisplays(*options.place, UsableDisplayAreas()) : std::nullopt;
+  std::optional<WindowPlace> place =
+      options.place ? PlaceOnDisplays(*options.place, UsableDisplayAreas()) : std::nullopt;
   if (place) x = place->x, y = place->y, width = place->width, height = place->height;
   w->window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!w->window_) throw WindowError(std::string("cannot open the game window: ") + SDL_GetError());
@@ -169,7 +171,8 @@ WindowPlace GlWindow::Place() const {
 
 // ---- The finger ----
 
-void WindowPointer::HandleEvent(const SDL_Event& e, const std::function<Vec2(float, float)>& to_screen, Vec2 window_size) {
+void WindowPointer::HandleEvent(const SDL_Event& e, const std::function<Vec2(float, float)>& to_screen,
+                                Vec2 window_size) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || holder_ == Holder::Finger) break;

@@ -1,8 +1,8 @@
-#include "AppScript/Data/SpriteTables.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include "AppScript/Data/SpriteTables.h"
 
 using AppScript::Data::IntSprites;
 using AppScript::Data::KeySprites;
@@ -46,9 +46,7 @@ enum class Upgrade { Timer, Size, Speed };
 
 // A derived table that counts how Get compares keys: the stored key comes first.
 struct RecordingTable : KeySprites<std::string> {
-  bool Equal(const std::string& stored, const std::string& requested) const {
-    return KeyEqual(stored, requested);
-  }
+  bool Equal(const std::string& stored, const std::string& requested) const { return KeyEqual(stored, requested); }
 };
 
 TEST_F(SpriteTables, GenericKeysUseTheKeysOwnEquality) {

@@ -1,13 +1,14 @@
+#include "platform/anim/animator.h"
+
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
-#include "support/scene_error.h"
-
-#include "platform/anim/animator.h"
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 
@@ -263,9 +264,10 @@ TEST_F(AnimatorTest, LayersRunSideBySide) {
 
 TEST(AnimatorSceneData, ControllerIsLoadedByName) {
   Engine engine;
-  auto roots = LoadSceneText(R"({"nodes": [{"name": "FadePanel", "components": [{"type": "Animator", "controller": "Fade"}],
+  auto roots =
+      LoadSceneText(R"({"nodes": [{"name": "FadePanel", "components": [{"type": "Animator", "controller": "Fade"}],
                                             "children": [{"name": "Panel", "components": [{"type": "Image"}]}]}]})",
-                             "fade.json");
+                    "fade.json");
   auto* anim = roots[0]->GetComponent<Animator>();
   ASSERT_NE(anim->controller, nullptr);
   EXPECT_EQ(anim->controller->name, "Fade");
@@ -311,15 +313,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{"NoLayers", R"({"parameters": []})", "missing \"layers\""},
         BadController{"UnknownState", R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "B"}]}]}]})",
                       "layers[0].states[0].transitions[0].to: no state \"B\""},
-        BadController{"UnknownParameter", R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "A", "when": [{"param": "x"}]}]}]}]})",
-                      "no parameter \"x\""},
+        BadController{
+            "UnknownParameter",
+            R"({"layers": [{"states": [{"name": "A", "transitions": [{"to": "A", "when": [{"param": "x"}]}]}]}]})",
+            "no parameter \"x\""},
         BadController{"BoolWithoutIs", R"({"parameters": [{"name": "b", "type": "bool"}],
             "layers": [{"states": [{"name": "A", "transitions": [{"to": "A", "when": [{"param": "b"}]}]}]}]})",
                       "needs \"is\""},
         BadController{"TriggerWithComparison", R"({"parameters": [{"name": "t", "type": "trigger"}],
             "layers": [{"states": [{"name": "A", "transitions": [{"to": "A", "when": [{"param": "t", "equals": 1}]}]}]}]})",
                       "takes no comparison"},
-        BadController{"UnknownParameterType", R"({"parameters": [{"name": "f", "type": "float"}], "layers": [{"states": [{"name": "A"}]}]})",
+        BadController{"UnknownParameterType",
+                      R"({"parameters": [{"name": "f", "type": "float"}], "layers": [{"states": [{"name": "A"}]}]})",
                       "unknown parameter type \"float\""},
         BadController{"UnknownClip", R"({"layers": [{"states": [{"name": "A", "clip": "Z"}]}]})", "no clip \"Z\""},
         BadController{"UnknownProperty", R"({"layers": [{"states": [{"name": "A"}]}],
@@ -340,7 +345,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadController{"ShortLength", R"({"layers": [{"states": [{"name": "A"}]}],
             "clips": {"C": {"length": 0.5, "events": [{"t": 1, "method": "M"}]}}})",
                       "shorter than the clip's last key or event"},
-        BadController{"DuplicateState", R"({"layers": [{"states": [{"name": "A"}, {"name": "A"}]}]})", "a second state \"A\""},
-        BadController{"UnknownKey", R"({"layers": [{"states": [{"name": "A", "loop": true}]}]})", "states[0].loop: unknown key"},
+        BadController{"DuplicateState", R"({"layers": [{"states": [{"name": "A"}, {"name": "A"}]}]})",
+                      "a second state \"A\""},
+        BadController{"UnknownKey", R"({"layers": [{"states": [{"name": "A", "loop": true}]}]})",
+                      "states[0].loop: unknown key"},
         BadController{"BadDefault", R"({"layers": [{"default": "Q", "states": [{"name": "A"}]}]})", "no state \"Q\""}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -147,10 +147,9 @@ TEST_F(AudioFiles, WavFilesAreBroughtToTheMixingRateAndFollowTheirSource) {
     int rate, channels;
     float tolerance;  // the interpolation's error, and 16-bit rounding
   } cases[] = {
-      {22050, 1, 0.0003f},  // the game's own sounds (straight lines between samples: 0.001)
-      {11025, 1, 0.0005f},
-      {48000, 2, 0.0003f},  // down
-      {44100, 2, 0.0001f},  // as it is
+      {22050, 1, 0.0003f},                       // the game's own sounds (straight lines between samples: 0.001)
+      {11025, 1, 0.0005f}, {48000, 2, 0.0003f},  // down
+      {44100, 2, 0.0001f},                       // as it is
       {32000, 2, 0.0003f},
   };
   for (const Case& c : cases) {
@@ -339,8 +338,7 @@ struct TapRecorder {
   // Waits (bounded, so that a broken device fails instead of hanging) for `frames` frames.
   bool WaitFor(size_t frames) {
     std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(20),
-                            [&] { return samples.size() >= frames * kCh; });
+    return changed.wait_for(lock, std::chrono::seconds(20), [&] { return samples.size() >= frames * kCh; });
   }
 };
 
@@ -393,7 +391,10 @@ TEST(AudioDevice, FallsBackToTheDummyDriver) {
     EXPECT_TRUE(device.IsOpen());
     EXPECT_EQ(device.driver(), "dummy");
   }
-  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
   ASSERT_EQ(log.Texts(LogLevel::Info).size(), 1u);
   EXPECT_NE(log.Texts(LogLevel::Info)[0].find("dummy"), std::string::npos);
   EXPECT_TRUE(log.Texts(LogLevel::Error).empty());

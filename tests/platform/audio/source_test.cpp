@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/scene_error.h"
-
 #include <cmath>
 #include <limits>
 
 #include "platform/core/engine.h"
 #include "platform/scene/loader.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 

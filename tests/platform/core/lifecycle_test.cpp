@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "platform/core/engine.h"
-#include "platform/scene/fields.h"
 #include "platform/core/log.h"
+#include "platform/scene/fields.h"
 
 using namespace zl;
 
@@ -133,8 +133,8 @@ TEST_F(LifecycleTest, FrameHooksAreTheOnesATypeOverrides) {
 
 TEST_F(LifecycleTest, FrameHooksRunInOrderOfCreationAndStopWithDestruction) {
   auto add = [](const char* label, bool late) {
-    TestUpdater* u = late ? Node::Create(label)->AddComponent<TestLateUpdater>()
-                          : Node::Create(label)->AddComponent<TestUpdater>();
+    TestUpdater* u =
+        late ? Node::Create(label)->AddComponent<TestLateUpdater>() : Node::Create(label)->AddComponent<TestUpdater>();
     u->label = label;
     return u;
   };

@@ -42,7 +42,7 @@ TEST(LogFileTest, EachLineIsTimestampedAndOnlyTheLastRunsAreKept) {
   std::string error;
   std::filesystem::path file = Log::OpenFile(logs, 3, error);
   ASSERT_FALSE(file.empty()) << error;
-  LogCapture capture;  // a sink does not keep lines from the file
+  LogCapture capture;   // a sink does not keep lines from the file
   Log::SetQuiet(true);  // nor does quiet
   Log::Info("first line");
   Log::Error("something failed");
@@ -56,7 +56,8 @@ TEST(LogFileTest, EachLineIsTimestampedAndOnlyTheLastRunsAreKept) {
   EXPECT_EQ(names[1], "zestlow-2020-01-03_10-00-00-000.log");
   EXPECT_EQ(names[2], "zestlow-2020-01-04_10-00-00-000.log");
   EXPECT_EQ(names[3], file.filename().string());
-  EXPECT_TRUE(std::regex_match(names[3], std::regex(R"(zestlow-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3}\.log)"))) << names[3];
+  EXPECT_TRUE(std::regex_match(names[3], std::regex(R"(zestlow-\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d-\d{3}\.log)")))
+      << names[3];
 
   std::string text = ReadAll(file);
   const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[(info|error)\] .*)");
@@ -128,9 +129,11 @@ TEST(LogFileTest, ARunOfTheProgramLeavesItsLogInTheDataDirectory) {
     int exit_code;
     std::vector<std::string> lines;  // in this order, among others
   } cases[] = {
-      {"--seconds=5 --headless --quiet", 0,
+      {"--seconds=5 --headless --quiet",
+       0,
        {"[info] zestlow 1.0.0 started: --seconds=5 --headless --quiet", "[info] zestlow ended with exit status 0"}},
-      {"--headless --seconds 1 --quiet --scene " + bad_scene, 2,
+      {"--headless --seconds 1 --quiet --scene " + bad_scene,
+       2,
        {"[error] " + bad_scene + ":3:", "[info] zestlow ended with exit status 2"}},
   };
   for (const auto& c : cases) {

@@ -1,10 +1,10 @@
+#include "platform/core/random.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <set>
 #include <vector>
-
-#include "platform/core/random.h"
 
 using namespace zl;
 

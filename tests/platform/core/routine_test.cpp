@@ -94,7 +94,8 @@ TEST(Routine, AwaitedRoutinesEndingAtOnceOrLaterOrNestedResumeTheirCallerInOrder
   }(c, &ended));
   EXPECT_EQ(c->log, (std::vector<std::string>{"instant", "after instant", "inner"}));
   engine.RunFor(1.05);
-  EXPECT_EQ(c->log, (std::vector<std::string>{"instant", "after instant", "inner", "inner done", "after inner", "inner"}));
+  EXPECT_EQ(c->log,
+            (std::vector<std::string>{"instant", "after instant", "inner", "inner done", "after inner", "inner"}));
   EXPECT_FALSE(ended);
   engine.RunFor(1.05);
   EXPECT_EQ(c->log.back(), "chain done");

@@ -38,12 +38,32 @@ TEST(TransformListenerTest, HearsEveryChangeOfTheNodeAndItsParents) {
     size_t told;
   };
   const Case cases[] = {
-      {"own position", [&] { child->SetLocalPosition({1, 0, 0}); }, 1},
-      {"parent position", [&] { parent->SetPosition({0, 2, 0}); }, 1},
-      {"parent rotation", [&] { parent->Rotate({0, 90, 0}); }, 1},
-      {"parent scale", [&] { parent->SetLocalScale({2, 2, 2}); }, 1},
+      {"own position",
+       [&] {
+         child->SetLocalPosition({1, 0, 0});
+       },
+       1},
+      {"parent position",
+       [&] {
+         parent->SetPosition({0, 2, 0});
+       },
+       1},
+      {"parent rotation",
+       [&] {
+         parent->Rotate({0, 90, 0});
+       },
+       1},
+      {"parent scale",
+       [&] {
+         parent->SetLocalScale({2, 2, 2});
+       },
+       1},
       {"new parent", [&] { child->SetParent(other); }, 1},
-      {"another node", [&] { parent->SetPosition({5, 5, 5}); }, 0},  // no longer its parent
+      {"another node",
+       [&] {
+         parent->SetPosition({5, 5, 5});
+       },
+       0},  // no longer its parent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,12 @@ TEST(HttpRequest, GetsTheBody) {
 }
 
 TEST(HttpRequest, FailuresHaveTheirKindAndText) {
-  struct Case { Reply reply; zl::HttpResult result; const char* error_part; long status; };
+  struct Case {
+    Reply reply;
+    zl::HttpResult result;
+    const char* error_part;
+    long status;
+  };
   const Case cases[] = {
       {Reply::NotFound, zl::HttpResult::HttpError, "404 Not Found", 404},
       {Reply::Drop, zl::HttpResult::ConnectionError, "", 0},

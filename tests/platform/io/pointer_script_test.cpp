@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/io/pointer_script.h"
+
+#include <gtest/gtest.h>
 
 using namespace zl;
 

@@ -7,16 +7,19 @@
 namespace {
 
 TEST(Regex, MatchUsesDefaultLineSemantics) {
-  struct Case { const char* pattern; const char* text; bool match; };
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool match;
+  };
   const Case cases[] = {
-      {"^a.c$", "abc", true},
-      {"^a.c$", "a\nc", false},      // the dot stops at a line feed
-      {"^abc$", "abc\n", true},      // the dollar matches before a final line feed
-      {"^abc$", "abc\n\n", false},   // but not before an earlier one
-      {"^[^\\-]+$", "a\nb", true},   // a negated class takes line feeds
-      {"ABC", "abc", false},         // no case folding
-      {"^.$", "箱", true},            // one character, not one byte
-      {"b", "abc", true},            // anywhere in the text
+      {"^a.c$", "abc", true},      {"^a.c$", "a\nc", false},  // the dot stops at a line feed
+      {"^abc$", "abc\n", true},                               // the dollar matches before a final line feed
+      {"^abc$", "abc\n\n", false},                            // but not before an earlier one
+      {"^[^\\-]+$", "a\nb", true},                            // a negated class takes line feeds
+      {"ABC", "abc", false},                                  // no case folding
+      {"^.$", "箱", true},                                    // one character, not one byte
+      {"b", "abc", true},                                     // anywhere in the text
   };
   for (const Case& c : cases) {
     zl::Regex re(c.pattern);

@@ -1,3 +1,5 @@
+#include "platform/io/store.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -5,11 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/core/log.h"
-#include "platform/io/store.h"
-
-#include <optional>
 #include "support/store_file.h"
 #include "support/world.h"
 
@@ -141,9 +141,15 @@ TEST(Store, AWriteToAHeldFileIsKeptAndWrittenWhenItCan) {
     EXPECT_EQ(StoredOnDisk(other.file, "Money"), 10);
     ASSERT_TRUE(other.Exec("COMMIT"));
     switch (then) {
-      case Then::Flush: EXPECT_TRUE(s->Flush()); break;
-      case Then::NextWrite: s->SetInt("TimerLevel", 2); break;
-      case Then::Close: s.reset(); break;
+      case Then::Flush:
+        EXPECT_TRUE(s->Flush());
+        break;
+      case Then::NextWrite:
+        s->SetInt("TimerLevel", 2);
+        break;
+      case Then::Close:
+        s.reset();
+        break;
     }
     if (s) {
       EXPECT_EQ(s->pendingCount(), 0u);

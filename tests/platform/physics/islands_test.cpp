@@ -1,13 +1,13 @@
 // Our Bullet world finds its islands and kinematic bodies without walking the static objects;
 // it must step exactly as it would with Bullet's own walks, whatever the order objects came
 // and went in.
-#include "platform/physics/world.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include "platform/physics/world.h"
 
 namespace {
 

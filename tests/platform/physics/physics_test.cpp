@@ -1,12 +1,9 @@
 #include "platform/physics/physics.h"
 
-#include <gtest/gtest.h>
-
-#include "support/scene_error.h"
-
 #include <BulletCollision/CollisionShapes/btBoxShape.h>
 #include <BulletCollision/CollisionShapes/btCylinderShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +16,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 
@@ -185,7 +183,7 @@ TEST_F(PhysicsTest, KinematicBodyFollowsItsNodeAndPushesDynamicBodies) {
   Steps(100);  // the pusher travels 5 units
   EXPECT_NEAR(pusher->position().x, 2, 1e-4f);
   EXPECT_NEAR(kin->velocity().x, 2.5f, 0.01f);  // 0.05 per 0.02 s
-  EXPECT_GT(crate->position().x, 2.5f);          // pushed ahead of it
+  EXPECT_GT(crate->position().x, 2.5f);         // pushed ahead of it
 }
 
 TEST_F(PhysicsTest, TeleportingADynamicBodyKeepsItsVelocity) {
@@ -211,8 +209,10 @@ TEST_F(PhysicsTest, TriggerReportsEnterAndLeaveOnceToBothNodesInTheStepsTheyHapp
   for (int i = 1; i <= 50; ++i) {
     size_t before = log.size();
     Steps(1);
-    if (log.size() > before && enter_step < 0) enter_step = i;
-    else if (log.size() > before) leave_step = i;
+    if (log.size() > before && enter_step < 0)
+      enter_step = i;
+    else if (log.size() > before)
+      leave_step = i;
   }
   EXPECT_EQ(log, (std::vector<std::string>{"Trigger>enter:Mover", "Mover>enter:Trigger", "Trigger>leave:Mover",
                                            "Mover>leave:Trigger"}));
@@ -244,9 +244,9 @@ TEST_F(PhysicsTest, TriggersMeetExactlyAtTheEdgesOfBoxesAndCylinders) {
   constexpr float k45 = 0.70710678f;
   struct Case {
     const char* name;
-    bool round;      // the trigger is a cylinder
+    bool round;       // the trigger is a cylinder
     float yaw, tilt;  // the box's turn about y and about x, degrees
-    Vec3 offset;     // of the box, at which they just touch
+    Vec3 offset;      // of the box, at which they just touch
   };
   const Case cases[] = {
       {"box beside box", false, 0, 0, {1, 0, 0}},
@@ -265,7 +265,8 @@ TEST_F(PhysicsTest, TriggersMeetExactlyAtTheEdgesOfBoxesAndCylinders) {
       x += 10;
       Node* trigger = Node::Create("Trigger");
       trigger->SetPosition(base);
-      auto* volume = c.round ? static_cast<Collider*>(trigger->AddComponent<MeshCollider>()) : trigger->AddComponent<BoxCollider>();
+      auto* volume = c.round ? static_cast<Collider*>(trigger->AddComponent<MeshCollider>())
+                             : trigger->AddComponent<BoxCollider>();
       if (c.round) static_cast<MeshCollider*>(volume)->SetMesh(Mesh::Primitive("cylinder"));
       volume->SetTrigger(true);
       Body(trigger)->SetKinematic(true);
@@ -363,7 +364,8 @@ TEST_F(PhysicsTest, TumbledBoxesAndCylindersMeetWhereTheirVolumesDo) {
       pairs.push_back({trigger, overlap});
     }
     z += 200;
-    int overlapping = static_cast<int>(std::count_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.overlap; }));
+    int overlapping =
+        static_cast<int>(std::count_if(pairs.begin(), pairs.end(), [](const Pair& p) { return p.overlap; }));
     ASSERT_GT(overlapping, 30);  // the draw holds plenty of both outcomes
     ASSERT_GT(static_cast<int>(pairs.size()) - overlapping, 30);
     std::vector<const Node*> heard;
@@ -710,7 +712,7 @@ TEST_F(PhysicsTest, ABodyOrTuftThatWaitedBehavesAsOneThatJoinedAtOnce) {
   Rigidbody* body = Body(crate);
   body->SetStartAsleep(true);
   Node* tuft = Box("Tuft", {-3, 0.1f, 0}, {0.2f, 0.2f, 0.2f}, true);  // under the standing blade
-  Steps(3);  // the older tufts' turns
+  Steps(3);                                                           // the older tufts' turns
   EXPECT_FALSE(crate->GetComponent<BoxCollider>()->IsInWorld());
   EXPECT_TRUE(body->IsSleeping());  // it will join asleep
   EXPECT_TRUE(log.empty());
@@ -730,20 +732,48 @@ TEST_F(PhysicsTest, AWaitingColliderChangedBeforeItsTurnJoinsAsItIsThen) {
   struct Case {
     const char* name;
     std::function<void(Node* tuft, Node* crate)> act;
-    int waiting;  // after the step that follows the change: two older tufts, and the tuft or crate that still waits
-    Vec3 blade_at;               // a standing trigger here reports what joins under it
+    int waiting;    // after the step that follows the change: two older tufts, and the tuft or crate that still waits
+    Vec3 blade_at;  // a standing trigger here reports what joins under it
     std::vector<std::string> heard;
   };
   const Vec3 tuft_at{0, 0.1f, 0}, crate_at{3, 0.5f, 0};
   const Case cases[] = {
       {"tuft destroyed", [](Node* t, Node*) { DestroyImmediate(t); }, 3, tuft_at, {}},
       {"crate destroyed", [](Node*, Node* c) { DestroyImmediate(c); }, 3, crate_at, {}},
-      {"tuft moved", [](Node* t, Node*) { t->SetPosition({-3, 0.1f, 0}); }, 4, {-3, 0.1f, 0}, {"Blade>enter:Tuft"}},
-      {"crate moved", [](Node*, Node* c) { c->SetPosition({-3, 0.5f, 0}); }, 4, {-3, 0.5f, 0}, {"Blade>enter:Crate"}},
-      {"tuft made solid", [](Node* t, Node*) { t->GetComponent<BoxCollider>()->SetTrigger(false); }, 3, tuft_at, {"Blade>enter:Tuft"}},
-      {"crate made kinematic", [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetKinematic(true); }, 3, crate_at, {"Blade>enter:Crate"}},
-      {"crate no longer laid out", [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetStartAsleep(false); }, 3, crate_at, {"Blade>enter:Crate"}},
-      {"crate's body removed", [](Node*, Node* c) { DestroyImmediate(c->GetComponent<Rigidbody>()); }, 3, crate_at, {"Blade>enter:Crate"}},
+      {"tuft moved",
+       [](Node* t, Node*) {
+         t->SetPosition({-3, 0.1f, 0});
+       },
+       4,
+       {-3, 0.1f, 0},
+       {"Blade>enter:Tuft"}},
+      {"crate moved",
+       [](Node*, Node* c) {
+         c->SetPosition({-3, 0.5f, 0});
+       },
+       4,
+       {-3, 0.5f, 0},
+       {"Blade>enter:Crate"}},
+      {"tuft made solid",
+       [](Node* t, Node*) { t->GetComponent<BoxCollider>()->SetTrigger(false); },
+       3,
+       tuft_at,
+       {"Blade>enter:Tuft"}},
+      {"crate made kinematic",
+       [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetKinematic(true); },
+       3,
+       crate_at,
+       {"Blade>enter:Crate"}},
+      {"crate no longer laid out",
+       [](Node*, Node* c) { c->GetComponent<Rigidbody>()->SetStartAsleep(false); },
+       3,
+       crate_at,
+       {"Blade>enter:Crate"}},
+      {"crate's body removed",
+       [](Node*, Node* c) { DestroyImmediate(c->GetComponent<Rigidbody>()); },
+       3,
+       crate_at,
+       {"Blade>enter:Crate"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -810,7 +840,8 @@ TEST_F(PhysicsTest, AtOnceEverythingJoinsInTheNextStep) {
   Floor();
   std::vector<Collider*> all;
   for (int i = 0; i < 50; ++i) {
-    all.push_back(Box("Tuft" + std::to_string(i), {0.3f * static_cast<float>(i), 0.1f, 2}, {0.2f, 0.2f, 0.2f}, true)->GetComponent<BoxCollider>());
+    all.push_back(Box("Tuft" + std::to_string(i), {0.3f * static_cast<float>(i), 0.1f, 2}, {0.2f, 0.2f, 0.2f}, true)
+                      ->GetComponent<BoxCollider>());
     Node* crate = Box("Crate" + std::to_string(i), {0.3f * static_cast<float>(i), 0.1f, -2}, {0.2f, 0.2f, 0.2f});
     Body(crate)->SetStartAsleep(true);
     all.push_back(crate->GetComponent<BoxCollider>());

@@ -36,9 +36,9 @@ TEST(Utf8Test, DecodesAndReplacesMalformedBytes) {
       {"Hole", U"Hole"},
       {"表示中", U"表示中"},
       {"\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"a\xFFz", U"a\uFFFDz"},         // stray byte
-      {"\xE8\xA1", U"\uFFFD\uFFFD"},   // cut short
-      {"\xC0\xAF", U"\uFFFD\uFFFD"},   // overlong
+      {"a\xFFz", U"a\uFFFDz"},                  // stray byte
+      {"\xE8\xA1", U"\uFFFD\uFFFD"},            // cut short
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},            // overlong
       {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
   };
   for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.in), c.out) << c.in;
@@ -80,7 +80,8 @@ TEST(FontTest, AtlasHoldsTheRowsItsGlyphsReach) {
   auto image = [&](const GlyphInfo& g) {
     std::vector<uint8_t> px;
     for (int y = static_cast<int>(g.v0 * Font::kAtlasSize); y < reached(g); ++y)
-      for (int x = static_cast<int>(g.u0 * Font::kAtlasSize); x < static_cast<int>(std::ceil(g.u1 * Font::kAtlasSize)); ++x)
+      for (int x = static_cast<int>(g.u0 * Font::kAtlasSize); x < static_cast<int>(std::ceil(g.u1 * Font::kAtlasSize));
+           ++x)
         px.push_back(font->atlas()[static_cast<size_t>(y) * Font::kAtlasSize + x]);
     return px;
   };
@@ -113,7 +114,9 @@ TEST(TextLayoutTest, AlignsInsideTheRectangle) {
   struct Case {
     TextAlign align;
     TextVAlign valign;
-  } cases[] = {{TextAlign::Left, TextVAlign::Top}, {TextAlign::Center, TextVAlign::Middle}, {TextAlign::Right, TextVAlign::Bottom}};
+  } cases[] = {{TextAlign::Left, TextVAlign::Top},
+               {TextAlign::Center, TextVAlign::Middle},
+               {TextAlign::Right, TextVAlign::Bottom}};
   for (const auto& c : cases) {
     TextLayoutOptions o;
     o.width = 400;
@@ -128,14 +131,26 @@ TEST(TextLayoutTest, AlignsInsideTheRectangle) {
     for (const auto& g : l.glyphs) bottom = std::min(bottom, g.quad.y), top = std::max(top, g.quad.yMax());
     float mid_x = (left + right) * 0.5f, mid_y = (bottom + top) * 0.5f;
     switch (c.align) {
-      case TextAlign::Left: EXPECT_LT(left, 10); break;
-      case TextAlign::Center: EXPECT_NEAR(mid_x, 200, 10); break;
-      case TextAlign::Right: EXPECT_GT(right, 390); break;
+      case TextAlign::Left:
+        EXPECT_LT(left, 10);
+        break;
+      case TextAlign::Center:
+        EXPECT_NEAR(mid_x, 200, 10);
+        break;
+      case TextAlign::Right:
+        EXPECT_GT(right, 390);
+        break;
     }
     switch (c.valign) {
-      case TextVAlign::Top: EXPECT_GT(top, 180); break;
-      case TextVAlign::Middle: EXPECT_NEAR(mid_y, 100, 12); break;
-      case TextVAlign::Bottom: EXPECT_LT(bottom, 20); break;
+      case TextVAlign::Top:
+        EXPECT_GT(top, 180);
+        break;
+      case TextVAlign::Middle:
+        EXPECT_NEAR(mid_y, 100, 12);
+        break;
+      case TextVAlign::Bottom:
+        EXPECT_LT(bottom, 20);
+        break;
     }
     EXPECT_LE(right, 400 + Font::kPadding * 40 / Font::kBaseSize);  // a glyph's image has a margin
   }

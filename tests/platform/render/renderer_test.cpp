@@ -55,8 +55,8 @@ void ExpectNear(Color got, Color want, float tolerance, const char* what) {
 TEST_F(RenderTest, CameraClearsToItsBackgroundAndSeesAlongItsForward) {
   AddCamera({0, 0, 0}, {0, 0, 0});
   AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);     // straight ahead
-  AddMesh("box", {2, 0, 8}, {1, 1, 1}, Color::Green(), true);    // ahead, to the right
-  AddMesh("box", {0, 0, -5}, {9, 9, 1}, Color::White(), true);   // behind: never seen
+  AddMesh("box", {2, 0, 8}, {1, 1, 1}, Color::Green(), true);   // ahead, to the right
+  AddMesh("box", {0, 0, -5}, {9, 9, 1}, Color::White(), true);  // behind: never seen
   Bitmap img = Draw();
   ASSERT_EQ(img.width, 80);
   ASSERT_EQ(img.height, 120);
@@ -153,7 +153,7 @@ TEST_F(RenderTest, DisabledCameraAndInactiveNodesDrawNothing) {
 TEST_F(RenderTest, OrthographicSizeIsHalfTheVisibleHeight) {
   Camera* cam = AddCamera({0, 0, -10}, {0, 0, 0}, Color::Black());
   cam->orthographic = true;
-  cam->orthographicSize = 4;  // 8 units over 120 pixels
+  cam->orthographicSize = 4;                                   // 8 units over 120 pixels
   AddMesh("box", {0, 0, 0}, {4, 4, 1}, Color::White(), true);  // half the height: 60 pixels
   Bitmap img = Draw();
   int rows = 0;
@@ -168,7 +168,8 @@ TEST_F(RenderTest, ManyCopiesOfOneMeshAreDrawnInAFewBatches) {
   AddCamera({0, 60, 0}, {90, 0, 0}, Color::Black());
   Node* field = Node::Create("Field");
   for (int x = -25; x < 25; ++x)
-    for (int z = -40; z < 40; ++z) AddMesh("box", {x * 0.8f, 0, z * 0.8f}, {0.7f, 0.3f, 0.7f}, Color::Green(), false, field);
+    for (int z = -40; z < 40; ++z)
+      AddMesh("box", {x * 0.8f, 0, z * 0.8f}, {0.7f, 0.3f, 0.7f}, Color::Green(), false, field);
   AddMesh("box", {0, 0, 200}, {1, 1, 1}, Color::Green(), false, field);  // out of sight: culled
   Bitmap img = Draw();
   EXPECT_EQ(renderer->stats().instances, 4000);

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
+#include "platform/scene/mesh.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/test_support.h"
 #include "platform/ui/text.h"
 #include "support/gl_window.h"
-#include "platform/ui/test_support.h"
 
 using namespace zl;
 using namespace zl::test;
@@ -113,7 +113,7 @@ TEST_F(UiPaintTest, RoundedSlicedPanelHasRoundCornersOfItsOwnSize) {
   EXPECT_GT(img.At(250, 1).r, 0.95f);   // the bottom edge
   EXPECT_LT(img.At(1, 1).r, 0.05f);     // a corner is cut round
   EXPECT_LT(img.At(498, 98).r, 0.05f);
-  EXPECT_GT(img.At(12, 12).r, 0.95f);   // inside the corner's quarter circle
+  EXPECT_GT(img.At(12, 12).r, 0.95f);  // inside the corner's quarter circle
 }
 
 TEST_F(UiPaintTest, TextShadowDrawsUnderTheGlyphsOffset) {
@@ -150,10 +150,10 @@ TEST_F(UiPaintTest, LaterCanvasesAndLaterSiblingsDrawOnTop) {
   Panel("Blue", {100, 100}, {400, 400}, {0, 0, 1});
   Panel("White", {300, 300}, {400, 400}, Color::White());
   Bitmap img = Draw();
-  EXPECT_EQ(Count(img, Rect(60, 60, 30, 30), Color::Red()), 900);       // over blue
-  EXPECT_EQ(Count(img, Rect(10, 110, 30, 30), Color::Green()), 900);    // where nothing covers it
-  EXPECT_EQ(Count(img, Rect(110, 110, 30, 30), {0, 0, 1}), 900);        // over green
-  EXPECT_EQ(Count(img, Rect(160, 160, 30, 30), Color::White()), 900);   // over blue
+  EXPECT_EQ(Count(img, Rect(60, 60, 30, 30), Color::Red()), 900);      // over blue
+  EXPECT_EQ(Count(img, Rect(10, 110, 30, 30), Color::Green()), 900);   // where nothing covers it
+  EXPECT_EQ(Count(img, Rect(110, 110, 30, 30), {0, 0, 1}), 900);       // over green
+  EXPECT_EQ(Count(img, Rect(160, 160, 30, 30), Color::White()), 900);  // over blue
 }
 
 TEST_F(UiPaintTest, InactiveAndDisabledGraphicsAreNotDrawn) {

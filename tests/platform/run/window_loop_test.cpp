@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "platform/core/log.h"
-#include "platform/scene/mesh.h"
 #include "platform/render/renderer.h"
 #include "platform/run/pause_overlay.h"
+#include "platform/scene/mesh.h"
 #include "platform/window/window.h"
 #include "support/world.h"
 
@@ -23,7 +23,7 @@ TEST(WindowOptionsTest, ParsesScreenSizesAndSafeAreas) {
     bool ok;
     int w, h;
   } sizes[] = {{"1080x2340", true, 1080, 2340}, {"540x960", true, 540, 960}, {"1080", false, 0, 0},
-               {"x960", false, 0, 0},           {"0x960", false, 0, 0},    {"1080x-5", false, 0, 0},
+               {"x960", false, 0, 0},           {"0x960", false, 0, 0},      {"1080x-5", false, 0, 0},
                {"1080X2340", false, 0, 0},      {"99999999x2", false, 0, 0}, {"", false, 0, 0}};
   for (const auto& c : sizes) {
     int w = 0, h = 0;
@@ -36,8 +36,12 @@ TEST(WindowOptionsTest, ParsesScreenSizesAndSafeAreas) {
     const char* text;
     bool ok;
     Rect r;
-  } areas[] = {{"0,102,1125,2202", true, {0, 102, 1125, 2202}}, {"0,0,0,10", false, {}}, {"1,2,3", false, {}},
-               {"1,2,3,4,5", false, {}},                        {"a,b,c,d", false, {}}, {"-1,0,10,10", false, {}}};
+  } areas[] = {{"0,102,1125,2202", true, {0, 102, 1125, 2202}},
+               {"0,0,0,10", false, {}},
+               {"1,2,3", false, {}},
+               {"1,2,3,4,5", false, {}},
+               {"a,b,c,d", false, {}},
+               {"-1,0,10,10", false, {}}};
   for (const auto& c : areas) {
     Rect r;
     EXPECT_EQ(ParseSafeArea(c.text, r), c.ok) << c.text;
@@ -51,10 +55,10 @@ TEST(WindowOptionsTest, PhoneScreensFitOnTheDesktopInTheirShape) {
   struct Case {
     int w, h, desk_w, desk_h, want_w, want_h;
   } cases[] = {
-      {540, 960, 1920, 1080, 540, 960},     // fits as it is
-      {1080, 1920, 1280, 1024, 518, 922},   // 90% of the desktop's height
-      {2000, 1000, 1000, 2000, 900, 450},   // 90% of its width
-      {1125, 2436, 0, 0, 1125, 2436},       // desktop size unknown
+      {540, 960, 1920, 1080, 540, 960},    // fits as it is
+      {1080, 1920, 1280, 1024, 518, 922},  // 90% of the desktop's height
+      {2000, 1000, 1000, 2000, 900, 450},  // 90% of its width
+      {1125, 2436, 0, 0, 1125, 2436},      // desktop size unknown
   };
   for (const auto& c : cases)
     EXPECT_EQ(FitWindowSize(c.w, c.h, c.desk_w, c.desk_h), std::make_pair(c.want_w, c.want_h)) << c.w << "x" << c.h;
@@ -143,26 +147,26 @@ TEST(WindowPointerTest, OneFingerOrTheMouseAtATimeDrivesTheFinger) {
   };
   struct Step {
     SDL_Event event;
-    bool held;     // what the game reads in the next frame
+    bool held;  // what the game reads in the next frame
     Vec2 position;
   } steps[] = {
       {finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f), true, {100, 50}},
       {finger(SDL_FINGERMOTION, 7, 0.25f, 0.2f), true, {50, 80}},
-      {finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), true, {50, 80}},      // a second finger: ignored
+      {finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f), true, {50, 80}},  // a second finger: ignored
       {finger(SDL_FINGERMOTION, 8, 0.9f, 0.9f), true, {50, 80}},
-      {finger(SDL_FINGERUP, 8, 0.9f, 0.9f), true, {50, 80}},        // its lift too
+      {finger(SDL_FINGERUP, 8, 0.9f, 0.9f), true, {50, 80}},                 // its lift too
       {mouse(SDL_MOUSEMOTION, 150, 10, SDL_TOUCH_MOUSEID), true, {50, 80}},  // SDL's copy of a touch
-      {mouse(SDL_MOUSEBUTTONDOWN, 150, 10), true, {50, 80}},        // the mouse during a touch
+      {mouse(SDL_MOUSEBUTTONDOWN, 150, 10), true, {50, 80}},                 // the mouse during a touch
       {mouse(SDL_MOUSEMOTION, 150, 10), true, {50, 80}},
       {finger(SDL_FINGERUP, 7, 0.5f, 0.0f), false, {100, 100}},
-      {mouse(SDL_MOUSEBUTTONUP, 150, 10), false, {100, 100}},       // its press was never taken
+      {mouse(SDL_MOUSEBUTTONUP, 150, 10), false, {100, 100}},  // its press was never taken
       {mouse(SDL_MOUSEBUTTONDOWN, 20, 30, SDL_TOUCH_MOUSEID), false, {100, 100}},
       {mouse(SDL_MOUSEBUTTONDOWN, 20, 30), true, {20, 70}},
-      {finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f), true, {20, 70}},      // a finger during a click
+      {finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f), true, {20, 70}},  // a finger during a click
       {mouse(SDL_MOUSEMOTION, 40, 30), true, {40, 70}},
       {mouse(SDL_MOUSEBUTTONUP, 40, 30), false, {40, 70}},
       {finger(SDL_FINGERUP, 9, 0.5f, 0.5f), false, {40, 70}},
-      {finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), true, {20, 90}},      // a new touch takes it
+      {finger(SDL_FINGERDOWN, 9, 0.1f, 0.1f), true, {20, 90}},  // a new touch takes it
   };
   WindowPointer p;
   int i = 0;
@@ -208,17 +212,17 @@ TEST(WindowLayoutTest, ARememberedPlaceOpensWhereItWasWhileADisplayHoldsIt) {
     std::optional<WindowPlace> want;
   } cases[] = {
       {{100, 50, 540, 960, false}, WindowPlace{100, 50, 540, 960, false}},
-      {{2000, 10, 540, 960, true}, WindowPlace{2000, 10, 540, 960, true}},   // on the second monitor
+      {{2000, 10, 540, 960, true}, WindowPlace{2000, 10, 540, 960, true}},           // on the second monitor
       {{1500, 100, 540, 960, false}, WindowPlace{1920 - 540, 80, 540, 960, false}},  // pulled back whole
-      {{10, 10, 800, 1400, false}, WindowPlace{10, 0, 800, 1040, false}},    // cut to the display
-      {{4000, 100, 540, 960, false}, WindowPlace{690, 40, 540, 960, false}},  // that monitor is gone
+      {{10, 10, 800, 1400, false}, WindowPlace{10, 0, 800, 1040, false}},            // cut to the display
+      {{4000, 100, 540, 960, false}, WindowPlace{690, 40, 540, 960, false}},         // that monitor is gone
       {{-900, 100, 2000, 1200, false}, WindowPlace{0, 0, 1920, 1040, false}},
       {{100, 50, 0, 960, false}, std::nullopt},
   };
   EXPECT_EQ(PlaceOnDisplays({0, 0, 540, 960, false}, {}), std::nullopt);
   for (const auto& c : cases) {
-    EXPECT_EQ(PlaceOnDisplays(c.last, displays), c.want) << c.last.x << "," << c.last.y << " " << c.last.width << "x"
-                                                         << c.last.height;
+    EXPECT_EQ(PlaceOnDisplays(c.last, displays), c.want)
+        << c.last.x << "," << c.last.y << " " << c.last.width << "x" << c.last.height;
   }
 }
 
@@ -236,8 +240,10 @@ TEST(WindowLayoutTest, TheComposeTableIsSkippedOnlyWhenThePlayerChoseNoInputSetU
   auto set = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
   const char* kept_compose = std::getenv("XCOMPOSEFILE");
   const char* kept_modifiers = std::getenv("XMODIFIERS");
-  const std::optional<std::string> compose_before = kept_compose ? std::optional<std::string>(kept_compose) : std::nullopt;
-  const std::optional<std::string> modifiers_before = kept_modifiers ? std::optional<std::string>(kept_modifiers) : std::nullopt;
+  const std::optional<std::string> compose_before =
+      kept_compose ? std::optional<std::string>(kept_compose) : std::nullopt;
+  const std::optional<std::string> modifiers_before =
+      kept_modifiers ? std::optional<std::string>(kept_modifiers) : std::nullopt;
   for (const Case& c : cases) {
     set("XCOMPOSEFILE", c.compose_file);
     set("XMODIFIERS", c.modifiers);
@@ -442,7 +448,6 @@ Node* Root(const Engine& engine, const std::string& name) {
   return nullptr;
 }
 
-
 // While paused no frame plays: game time and the physics steps stand still, the scene shows
 // dimmed under the overlay, and the first frame after it is one frame long, not the pause.
 TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
@@ -612,19 +617,20 @@ TEST_F(WindowRunTest, F11FillsTheScreenAndTheWindowsPlaceIsRemembered) {
     SDL_GetWindowPosition(window, &x, &y);
     SDL_GetWindowSize(window, &w, &h);
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    std::string state = std::to_string(w) + "x" + std::to_string(h) + (full ? " full" : " at " + std::to_string(x) + "," + std::to_string(y)) +
-                        ", screen " + std::to_string(engine.screenWidth()) + "x" + std::to_string(engine.screenHeight());
+    std::string state = std::to_string(w) + "x" + std::to_string(h) +
+                        (full ? " full" : " at " + std::to_string(x) + "," + std::to_string(y)) + ", screen " +
+                        std::to_string(engine.screenWidth()) + "x" + std::to_string(engine.screenHeight());
     int64_t f = engine.frameCount();
     if (f == 1 || f == 3 || f == 6 || f == 10 || f == 14) seen.push_back(state);  // two frames after each change
-    if (f == 2) SDL_SetWindowPosition(window, 60, 20);  // the player moves it
+    if (f == 2) SDL_SetWindowPosition(window, 60, 20);                            // the player moves it
     if (f == 4 || f == 8 || f == 12) Push(KeyDown(SDLK_F11));
     if (f == 14) Quit();
   };
   ASSERT_EQ(RunWindow(engine, o), 0);
   const std::string full = std::to_string(display.w) + "x" + std::to_string(display.h) + " full, screen " +
                            std::to_string(PortraitScreen(display.w, display.h).first) + "x" + std::to_string(display.h);
-  EXPECT_EQ(seen, (std::vector<std::string>{"300x500 at 40,30, screen 300x500", "300x500 at 60,20, screen 300x500", full,
-                                            "300x500 at 60,20, screen 300x500", full}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"300x500 at 40,30, screen 300x500", "300x500 at 60,20, screen 300x500",
+                                            full, "300x500 at 60,20, screen 300x500", full}));
   ASSERT_TRUE(closed_at);
   EXPECT_EQ(*closed_at, (WindowPlace{60, 20, 300, 500, true}));
 

@@ -1,6 +1,7 @@
 #include "platform/scene/json_reader.h"
 
 #include <gtest/gtest.h>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -9,7 +10,10 @@ struct Inner {
   int32_t n = 7;
   std::string s = "keep";
   template <class F>
-  void JsonFields(F& f) { f("n", n); f("s", s); }
+  void JsonFields(F& f) {
+    f("n", n);
+    f("s", s);
+  }
 };
 
 struct Outer {
@@ -22,14 +26,20 @@ struct Outer {
   int64_t big = 0;
   template <class F>
   void JsonFields(F& f) {
-    f("flag", flag); f("speed", speed); f("numbers", numbers); f("items", items);
-    f("single", single); f("inner", inner); f("big", big);
+    f("flag", flag);
+    f("speed", speed);
+    f("numbers", numbers);
+    f("items", items);
+    f("single", single);
+    f("inner", inner);
+    f("big", big);
   }
 };
 
 TEST(JsonReader, FillsFieldsByNameAndKeepsDefaults) {
   auto r = zl::ReadJson<Outer>(R"({"flag": true, "items": [{"n": 3}, {}], "inner": {"s": "x"},
-                                   "unknown": [1, 2, 3]})", "test");
+                                   "unknown": [1, 2, 3]})",
+                               "test");
   ASSERT_TRUE(r.ok()) << r.error;
   const Outer& o = *r.value;
   EXPECT_TRUE(o.flag);
@@ -47,7 +57,8 @@ TEST(JsonReader, FillsFieldsByNameAndKeepsDefaults) {
 
 TEST(JsonReader, ArraysReplaceDefaultsAndNullEmptiesOptionals) {
   auto r = zl::ReadJson<Outer>(R"({"numbers": [], "items": null, "single": {"n": -4}, "speed": 2,
-                                   "big": 5000000000})", "test");
+                                   "big": 5000000000})",
+                               "test");
   ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_TRUE(r.value->numbers.empty());
   EXPECT_FALSE(r.value->items.has_value());
@@ -58,7 +69,10 @@ TEST(JsonReader, ArraysReplaceDefaultsAndNullEmptiesOptionals) {
 }
 
 TEST(JsonReader, WrongTypesNameTheFieldPath) {
-  struct Case { const char* json; const char* message; };
+  struct Case {
+    const char* json;
+    const char* message;
+  };
   const Case cases[] = {
       {R"({"flag": 1})", "test: flag: expected true or false, found the integer 1"},
       {R"({"speed": "fast"})", "test: speed: expected a number, found a text"},
@@ -87,7 +101,10 @@ TEST(JsonReader, MalformedJsonIsReported) {
 }
 
 TEST(JsonReader, NumbersBeyondADoubleAndBadTextAreReportedWithTheirPlace) {
-  struct Case { const char* json; const char* message; };
+  struct Case {
+    const char* json;
+    const char* message;
+  };
   const Case cases[] = {
       {"{\"speed\": 1e400}", "file.json: malformed JSON at line 1, column 11: number overflow parsing '1e400'"},
       {"{\n  \"inner\": {\"n\": 1},\n  \"big\":\n    -1e999}",

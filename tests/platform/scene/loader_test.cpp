@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "platform/scene/loader.h"
+
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"\"A\"", "\"partner\"", "missing node \"Missing/Child\""}},
         BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "cuont": 1}]}]})",
                  {"\"cuont\"", "unknown field"}},
-        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "peer": "."}]}, {"name": "C", "components": [{"type": "TestTarget", "partner": "/Nowhere"}]}]})",
-                 {"\"C\"", "\"partner\"", "/Nowhere"}},
+        BadScene{
+            R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "peer": "."}]}, {"name": "C", "components": [{"type": "TestTarget", "partner": "/Nowhere"}]}]})",
+            {"\"C\"", "\"partner\"", "/Nowhere"}},
         BadScene{R"({"nodes": [{"template": "NoSuchTemplate"}]})", {"unknown template \"NoSuchTemplate\""}},
         BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}},
         BadScene{R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", {"bad.json:1:39:", "1e400"}},

@@ -1,8 +1,8 @@
+#include "platform/scene/mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "platform/scene/mesh.h"
 
 using namespace zl;
 

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/ui/button.h"
 
-#include "support/scene_error.h"
+#include <gtest/gtest.h>
 
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
-#include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 
@@ -142,7 +142,8 @@ class BadListeners : public ::testing::TestWithParam<BadListener> {};
 TEST_P(BadListeners, StopLoadingWithAClearMessage) {
   Engine engine;
   std::string scene = std::string(R"({"nodes": [{"name": "T", "components": [{"type": "ClickTarget"}]},
-      {"name": "B", "components": [{"type": "Button", "onClick": [)") + GetParam().listener + "]}]}]}";
+      {"name": "B", "components": [{"type": "Button", "onClick": [)") +
+                      GetParam().listener + "]}]}]}";
   {
     std::string m = testing_support::SceneLoadError(scene, "buttons.json");
     EXPECT_NE(m.find("buttons.json"), std::string::npos) << m;
@@ -154,14 +155,23 @@ TEST_P(BadListeners, StopLoadingWithAClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadListeners,
     ::testing::Values(
-        BadListener{"UnknownType", R"({"target": "/T", "component": "Nope", "method": "Hit"})", "unknown component type \"Nope\""},
-        BadListener{"UnknownMethod", R"({"target": "/T", "component": "ClickTarget", "method": "Miss"})", "no method \"Miss\""},
-        BadListener{"MissingArgument", R"({"target": "/T", "component": "ClickTarget", "method": "HitInt"})", "takes an \"int\""},
-        BadListener{"WrongArgument", R"({"target": "/T", "component": "ClickTarget", "method": "Hit", "int": 2})", "takes no argument"},
-        BadListener{"TwoArguments", R"({"target": "/T", "component": "ClickTarget", "method": "HitInt", "int": 2, "float": 1})", "one argument"},
-        BadListener{"MissingTarget", R"({"target": "/Nowhere", "component": "ClickTarget", "method": "Hit"})", "not a node"},
-        BadListener{"TargetWithoutComponent", R"({"target": ".", "component": "ClickTarget", "method": "Hit"})", "has no component ClickTarget"},
+        BadListener{"UnknownType", R"({"target": "/T", "component": "Nope", "method": "Hit"})",
+                    "unknown component type \"Nope\""},
+        BadListener{"UnknownMethod", R"({"target": "/T", "component": "ClickTarget", "method": "Miss"})",
+                    "no method \"Miss\""},
+        BadListener{"MissingArgument", R"({"target": "/T", "component": "ClickTarget", "method": "HitInt"})",
+                    "takes an \"int\""},
+        BadListener{"WrongArgument", R"({"target": "/T", "component": "ClickTarget", "method": "Hit", "int": 2})",
+                    "takes no argument"},
+        BadListener{"TwoArguments",
+                    R"({"target": "/T", "component": "ClickTarget", "method": "HitInt", "int": 2, "float": 1})",
+                    "one argument"},
+        BadListener{"MissingTarget", R"({"target": "/Nowhere", "component": "ClickTarget", "method": "Hit"})",
+                    "not a node"},
+        BadListener{"TargetWithoutComponent", R"({"target": ".", "component": "ClickTarget", "method": "Hit"})",
+                    "has no component ClickTarget"},
         BadListener{"NoTarget", R"({"component": "ClickTarget", "method": "Hit"})", "needs a \"target\""},
-        BadListener{"UnknownKey", R"({"target": "/T", "component": "ClickTarget", "method": "Hit", "args": 1})", "unknown listener key"},
+        BadListener{"UnknownKey", R"({"target": "/T", "component": "ClickTarget", "method": "Hit", "args": 1})",
+                    "unknown listener key"},
         BadListener{"NotAnObject", R"("Hit")", "expected a listener object"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -1,7 +1,8 @@
+#include "platform/ui/event_system.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/ui/button.h"
-#include "platform/ui/event_system.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/test_support.h"
 #include "platform/ui/text.h"

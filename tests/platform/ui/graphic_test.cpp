@@ -1,9 +1,10 @@
+#include "platform/ui/graphic.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "platform/ui/graphic.h"
 #include "platform/ui/test_support.h"
 
 using namespace zl;
@@ -29,7 +30,7 @@ struct FillCase {
   int32_t origin;
   bool clockwise;
   float amount;
-  float area;                  // fraction of the rectangle
+  float area;                        // fraction of the rectangle
   float min_x, max_x, min_y, max_y;  // bounds of the covered part, rectangle is [-100, 100] x [-50, 50]
 };
 
@@ -76,8 +77,10 @@ INSTANTIATE_TEST_SUITE_P(
         FillCase{"VerticalFromBottom", Image::FillMethod::Vertical, 0, true, 0.5f, 0.5f, -100, 100, -50, 0},
         FillCase{"VerticalFromTop", Image::FillMethod::Vertical, 1, true, 0.1f, 0.1f, -100, 100, 40, 50},
         FillCase{"RadialHalfFromTopClockwise", Image::FillMethod::Radial360, 2, true, 0.5f, 0.5f, 0, 100, -50, 50},
-        FillCase{"RadialHalfFromTopCounterClockwise", Image::FillMethod::Radial360, 2, false, 0.5f, 0.5f, -100, 0, -50, 50},
-        FillCase{"RadialQuarterFromBottomClockwise", Image::FillMethod::Radial360, 0, true, 0.25f, 0.25f, -100, 0, -50, 0},
+        FillCase{"RadialHalfFromTopCounterClockwise", Image::FillMethod::Radial360, 2, false, 0.5f, 0.5f, -100, 0, -50,
+                 50},
+        FillCase{"RadialQuarterFromBottomClockwise", Image::FillMethod::Radial360, 0, true, 0.25f, 0.25f, -100, 0, -50,
+                 0},
         FillCase{"RadialWhole", Image::FillMethod::Radial360, 0, true, 1.0f, 1.0f, -100, 100, -50, 50},
         FillCase{"OverfullIsWhole", Image::FillMethod::Horizontal, 0, true, 1.2f, 1.0f, -100, 100, -50, 50},
         FillCase{"EmptyDrawsNothing", Image::FillMethod::Radial360, 0, true, 0.0f, 0.0f, 0, 0, 0, 0},

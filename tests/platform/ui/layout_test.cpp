@@ -63,7 +63,8 @@ TEST(UiLayout, StretchedRectangleKeepsItsInsetsInCanvasUnits) {
 TEST(UiLayout, ChildFollowsItsParentAndTheParentsScale) {
   Engine engine;  // 1080 x 1920, factor 1
   Canvas* canvas = MakeCanvas("Canvas");
-  RectTransform* parent = MakeRect("Parent", canvas->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+  RectTransform* parent =
+      MakeRect("Parent", canvas->node(), {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
   RectTransform* child = MakeBox("Child", parent->node(), {10, 20}, {100, 50});
   ExpectRect(child->ScreenRect(), Rect(350, 780, 100, 50));
 
@@ -146,9 +147,9 @@ TEST(UiLayout, ScalerMatchModesFitOrCoverTheReference) {
     float w, h, scale;
   };
   using M = CanvasScaler::ScreenMatchMode;
-  for (Case c : {Case{M::Expand, 1080, 2340, 1}, Case{M::Expand, 1536, 2048, 2048.0f / 1920},
-                 Case{M::Expand, 540, 960, 0.5f}, Case{M::Shrink, 1080, 2340, 2340.0f / 1920},
-                 Case{M::Shrink, 1536, 2048, 1536.0f / 1080}}) {
+  for (Case c :
+       {Case{M::Expand, 1080, 2340, 1}, Case{M::Expand, 1536, 2048, 2048.0f / 1920}, Case{M::Expand, 540, 960, 0.5f},
+        Case{M::Shrink, 1080, 2340, 2340.0f / 1920}, Case{M::Shrink, 1536, 2048, 1536.0f / 1080}}) {
     scaler->screenMatchMode = c.mode;
     EXPECT_NEAR(scaler->ScaleFactorFor(c.w, c.h), c.scale, 1e-5f) << c.w << " x " << c.h;
   }

@@ -1,9 +1,9 @@
+#include "platform/ui/text.h"
+
 #include <gtest/gtest.h>
 
-#include "support/scene_error.h"
-
 #include "platform/scene/loader.h"
-#include "platform/ui/text.h"
+#include "support/scene_error.h"
 
 using namespace zl;
 
@@ -26,8 +26,8 @@ class RichTextTags : public ::testing::TestWithParam<RichCase> {};
 
 namespace zl {
 void PrintTo(const TextRun& r, std::ostream* os) {
-  *os << "{\"" << r.text << "\" " << r.color.r << "," << r.color.g << "," << r.color.b << "," << r.color.a
-      << " size " << r.size << (r.bold ? " bold" : "") << (r.italic ? " italic" : "") << "}";
+  *os << "{\"" << r.text << "\" " << r.color.r << "," << r.color.g << "," << r.color.b << "," << r.color.a << " size "
+      << r.size << (r.bold ? " bold" : "") << (r.italic ? " italic" : "") << "}";
 }
 }  // namespace zl
 
@@ -38,26 +38,28 @@ TEST_P(RichTextTags, ParseIntoStyledRuns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tags, RichTextTags,
-    ::testing::Values(
-        RichCase{"Plain", "120%", {Run("120%")}},
-        RichCase{"Bold", "Lv.<b>3</b>", {Run("Lv."), Run("3", Color::White(), 40, true)}},
-        RichCase{"HexColour", "<color=#FF0000>5</color>s", {Run("5", Color::Red()), Run("s")}},
-        RichCase{"ShortHexAndAlpha", "<color=#0F08>x", {Run("x", Color{0, 1, 0, 0x88 / 255.0f})}},
-        RichCase{"NamedQuotedColour", "<color=\"green\">ok</color>", {Run("ok", Color::Green())}},
-        RichCase{"AbsoluteSize", "<size=60>BIG</size>", {Run("BIG", Color::White(), 60)}},
-        RichCase{"PercentSize", "<size=50%>small</size>", {Run("small", Color::White(), 20)}},
-        RichCase{"RelativeSize", "<size=+8>up</size><size=-8>down", {Run("up", Color::White(), 48), Run("down", Color::White(), 32)}},
-        RichCase{"Nested", "<b><color=#0000FF>a<size=80>b</size></color>c</b>",
-                 {Run("a", Color{0, 0, 1, 1}, 40, true), Run("b", Color{0, 0, 1, 1}, 80, true), Run("c", Color::White(), 40, true)}},
-        RichCase{"Italic", "<i>lean</i>", {Run("lean", Color::White(), 40, false, true)}},
-        RichCase{"UnknownTagIsText", "a<wave>b", {Run("a<wave>b")}},
-        RichCase{"BadColourIsText", "<color=#GG0000>x", {Run("<color=#GG0000>x")}},
-        RichCase{"BadSizeIsText", "<size=big>x", {Run("<size=big>x")}},
-        RichCase{"UnclosedBracketIsText", "1 < 2", {Run("1 < 2")}},
-        RichCase{"StrayCloseIsDropped", "a</b></color>b", {Run("ab")}},
-        RichCase{"UnclosedTagLastsToTheEnd", "<b>all", {Run("all", Color::White(), 40, true)}},
-        RichCase{"OnlyTags", "<b></b>", {}},
-        RichCase{"Empty", "", {}}),
+    ::testing::Values(RichCase{"Plain", "120%", {Run("120%")}},
+                      RichCase{"Bold", "Lv.<b>3</b>", {Run("Lv."), Run("3", Color::White(), 40, true)}},
+                      RichCase{"HexColour", "<color=#FF0000>5</color>s", {Run("5", Color::Red()), Run("s")}},
+                      RichCase{"ShortHexAndAlpha", "<color=#0F08>x", {Run("x", Color{0, 1, 0, 0x88 / 255.0f})}},
+                      RichCase{"NamedQuotedColour", "<color=\"green\">ok</color>", {Run("ok", Color::Green())}},
+                      RichCase{"AbsoluteSize", "<size=60>BIG</size>", {Run("BIG", Color::White(), 60)}},
+                      RichCase{"PercentSize", "<size=50%>small</size>", {Run("small", Color::White(), 20)}},
+                      RichCase{"RelativeSize",
+                               "<size=+8>up</size><size=-8>down",
+                               {Run("up", Color::White(), 48), Run("down", Color::White(), 32)}},
+                      RichCase{"Nested",
+                               "<b><color=#0000FF>a<size=80>b</size></color>c</b>",
+                               {Run("a", Color{0, 0, 1, 1}, 40, true), Run("b", Color{0, 0, 1, 1}, 80, true),
+                                Run("c", Color::White(), 40, true)}},
+                      RichCase{"Italic", "<i>lean</i>", {Run("lean", Color::White(), 40, false, true)}},
+                      RichCase{"UnknownTagIsText", "a<wave>b", {Run("a<wave>b")}},
+                      RichCase{"BadColourIsText", "<color=#GG0000>x", {Run("<color=#GG0000>x")}},
+                      RichCase{"BadSizeIsText", "<size=big>x", {Run("<size=big>x")}},
+                      RichCase{"UnclosedBracketIsText", "1 < 2", {Run("1 < 2")}},
+                      RichCase{"StrayCloseIsDropped", "a</b></color>b", {Run("ab")}},
+                      RichCase{"UnclosedTagLastsToTheEnd", "<b>all", {Run("all", Color::White(), 40, true)}},
+                      RichCase{"OnlyTags", "<b></b>", {}}, RichCase{"Empty", "", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RichText, KeepsTheLabelsAlphaForColoursWithoutOne) {
