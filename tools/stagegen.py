@@ -321,6 +321,11 @@ def fence(x0, z0, x1, z1):
     return node("Fence", pos=((x0 + x1) / 2, 0, (z0 + z1) / 2), rot=(0, yaw, 0), children=kids)
 
 
+# The child indices of every lawn's areas that are flower beds: the stage controller plants no
+# grass there (IsFlowerBed in src/game/StageController.cpp names the same two).
+FLOWER_BEDS = {94, 95}
+
+
 def lawn_floor(name, cols, rows, area, beds, spots_per_side):
     """Areas of grass spots, in child order; `beds` are the child indices that are flower beds."""
     width, depth = cols * area, rows * area
@@ -727,11 +732,11 @@ def main():
     grass_template()
     coin_popup_template()
     # Sweep stage 0: a 16 x 16 lawn of 3 m areas, enough grass for several Sweep parts (the
-    # lawn is never replanted); children 94 and 95 are flower beds.
-    w, d = lawn_floor("LawnFloor_0", 16, 16, 3.0, beds={94, 95}, spots_per_side=2)
+    # lawn is never replanted); its FLOWER_BEDS are flower beds.
+    w, d = lawn_floor("LawnFloor_0", 16, 16, 3.0, beds=FLOWER_BEDS, spots_per_side=2)
     village("Village_0", w, d, seed=3, houses_per_side=5)
     # Sweep stage 1: a long 8 x 14 lawn.
-    w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds={94, 95}, spots_per_side=2)
+    w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds=FLOWER_BEDS, spots_per_side=2)
     village("Village_1", w, d, seed=5, houses_per_side=5)
     main_scene()
     stress_stage()
@@ -782,7 +787,7 @@ def stress_stage():
     kids = [instance(o + "_Resting", name=o, pos=(x, FALL_OBJECTS[o]["scale"][1] / 2, z), rot=(0, yaw, 0))
             for o, x, z, yaw in objs]
     template("FallObjects_Stress", node("FallObjects", children=kids))
-    w, d = lawn_floor("LawnFloor_Stress", 50, 50, 3.0, beds={94, 95}, spots_per_side=2)
+    w, d = lawn_floor("LawnFloor_Stress", 50, 50, 3.0, beds=FLOWER_BEDS, spots_per_side=2)
     village("Village_Stress", w, d, seed=9, houses_per_side=12)
     # Its lawn is 150 m wide: beside the Hole stage (88 m with the grass around it) as far off
     # as a regular lawn is from a regular Hole stage.

@@ -1,5 +1,6 @@
 #include "app/App.h"
 
+#include "common/GameMode.h"
 #include "dev/DevTop.h"
 #include "game/GameHole.h"
 #include "game/GameMain.h"
@@ -39,8 +40,8 @@ void App::StartGame() {
   auto* sweep_stage = ComponentAt<StageController>(sweep_node, "GameView/Stages");
   for (StageController* c : {hole_stage, sweep_stage})
     if (c) c->AbandonPartChange();
-  hole->SetMode("Hole");
-  sweep->SetMode("Hole");
+  hole->SetMode(GameMode::kHole);
+  sweep->SetMode(GameMode::kHole);
   hole->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
   sweep->StartGame(zl::BindWeak(this, &App::CallbackGameStage));
   for (StageController* c : {hole_stage, sweep_stage})
@@ -88,14 +89,14 @@ void App::StartGameDevelopStage(int32_t stage_idx, const std::string& childName)
     return;
   const bool hole = childName == "GameHole";
   auto* controller = root ? ComponentAt<StageController>(root->node(), "GameView/Stages") : nullptr;
-  if (controller && !StageExists(*root, *controller, stage_idx, hole ? "Hole" : "Sweep")) return;
+  if (controller && !StageExists(*root, *controller, stage_idx, hole ? GameMode::kHole : GameMode::kSweep)) return;
   VisibleChildByName(childName);
   if (!root) return;
   if (controller) controller->AbandonPartChange();
   // A stage plays only in its own part's mode, and the menu may have opened in the other part
   // (the Sweep stage idles in mode "Hole") or before any mode was given. Giving the mode again
   // also reloads the HUD and the energy for another run of the same stage.
-  root->SetMode(hole ? "Hole" : "Sweep");
+  root->SetMode(hole ? GameMode::kHole : GameMode::kSweep);
   root->StartDevelopGame(stage_idx, zl::BindWeak(this, &App::CallbackGameStage));
   // A developer stage has no other part to change to: when it ends, the menu comes back.
   if (controller)
@@ -109,7 +110,7 @@ bool App::StageExists(PartRoot& root, StageController& controller, int32_t stage
   zl::Node* view_node = root.node()->Find("GameView");
   auto* view = view_node ? view_node->GetComponent<GameView>() : nullptr;
   int32_t built = stage_idx >= 0 || !view ? stage_idx : view->GetDevStageIdx();
-  int32_t count = controller.StageCount(part == "Hole");
+  int32_t count = controller.StageCount(part == GameMode::kHole);
   if (built >= 0 && built < count) return true;
   std::string notice = "No " + part + " stage " + std::to_string(built) + ": " +
                        (count == 0   ? std::string("there are none")

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/App.h"
+#include "common/GameMode.h"
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/GameView.h"
@@ -123,7 +124,7 @@ zl::PointerState AutoPlayer::Read(double t) {
   }
   if (t < press_until_) return {true, press_at_};
   if (press_until_ > 0 && t < press_until_ + 0.05) return {false, press_at_};  // released on the button
-  if (mode == "Hole") {
+  if (mode == GameMode::kHole) {
     if (hole->finish() || !hole->hole_action_) return none;
     if (!hole->hole_action_->isstart_ && !shopped_) {
       // Shopping: the cheapest upgrade that the coins cover, once per Hole part.
@@ -152,7 +153,7 @@ zl::PointerState AutoPlayer::Read(double t) {
     }
     return Steer(t, h->position(), have_target_ ? target_ : h->position() + zl::Vec3{0, 0, 1});
   }
-  if (mode == "Sweep") {
+  if (mode == GameMode::kSweep) {
     if (sweep->finish() || !sweep->player_clone()) return none;
     if (!have_target_ || t >= retarget_at_) {
       have_target_ = ChooseGrass(*sweep, target_);

@@ -1,5 +1,6 @@
 #include "dev/DevTop.h"
 
+#include "common/StoreKeys.h"
 #include "dev/DebugUI.h"
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
@@ -69,7 +70,7 @@ void DevTop::StartDevelopPart(const std::string& root_name) {
 
 void DevTop::StartRelease() {
   zl::Store* store = zl::Store::GetOrNull();
-  callback_("start", store ? store->GetInt("Stage_Index", 0) : 0, std::nullopt);
+  callback_("start", store ? store->GetInt(StoreKey::kStageIndex, 0) : 0, std::nullopt);
 }
 
 void DevTop::OnChangeStageIndex(int32_t n) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <optional>
 
+#include "common/GameMode.h"
+#include "common/StoreKeys.h"
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/PlayReport.h"
@@ -41,9 +43,9 @@ struct Upgrade {
   int32_t StageController::*level;
 };
 constexpr Upgrade kUpgrades[3] = {
-    {"ButtonTimerUpgrade", "TimerLevel", "TIMER LVL.", "timer", &StageController::timer_level_},
-    {"ButtonSizeUpgrade", "SizeLevel", "SIZE LVL.", "size", &StageController::size_level_},
-    {"ButtonSpeedUpgrade", "SpeedLevel", "SPEED LVL.", "speed", &StageController::speed_level_},
+    {"ButtonTimerUpgrade", StoreKey::kTimerLevel, "TIMER LVL.", "timer", &StageController::timer_level_},
+    {"ButtonSizeUpgrade", StoreKey::kSizeLevel, "SIZE LVL.", "size", &StageController::size_level_},
+    {"ButtonSpeedUpgrade", StoreKey::kSpeedLevel, "SPEED LVL.", "speed", &StageController::speed_level_},
 };
 
 int32_t StoredLevel(const char* key) {
@@ -104,12 +106,12 @@ void GameView::ChangeUI() {
     auto* fade = child->activeSelf() ? child->GetComponent<::Fade>() : nullptr;
     if (!fade || fade->IsEnd()) child->SetActive(false);
   }
-  ShowCountdown(mode_ == "Hole");
-  if (mode_ == "Hole") {
+  ShowCountdown(mode_ == GameMode::kHole);
+  if (mode_ == GameMode::kHole) {
     if (!game_hole_) return;
     UpgradeButtonUpdate();
     if (button_upgrade_) button_upgrade_->SetActive(true);
-  } else if (mode_ == "Sweep") {
+  } else if (mode_ == GameMode::kSweep) {
     if (!game_sweep_) return;
   } else {
     return;
@@ -191,7 +193,8 @@ void GameView::ShowBuiltStage() {
     stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
   // Only the rig of the part that plays is on: an earlier run of a developer stage, or a Sweep
   // part left for the developer menu, may have left the rigs the other way round.
-  if (camera_ && (game_hole_ || game_sweep_)) camera_->SetActive(mode_ == (game_hole_ ? "Hole" : "Sweep"));
+  if (camera_ && (game_hole_ || game_sweep_))
+    camera_->SetActive(mode_ == (game_hole_ ? GameMode::kHole : GameMode::kSweep));
   SetMainCameraEnabled(true);
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/GameMode.h"
+#include "common/StoreKeys.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "sound/GameSound.h"
@@ -23,7 +25,7 @@ void PlayReport::PartEnded(const Part& p) {
                          {"tufts", p.tufts},
                          {"coins", p.coins},
                          {"levels", {{"timer", p.timer_level}, {"size", p.size_level}, {"speed", p.speed_level}}}};
-  if (p.kind == "Sweep") part["mower_height"] = Round2(p.mower_height);
+  if (p.kind == GameMode::kSweep) part["mower_height"] = Round2(p.mower_height);
   List("parts").push_back(std::move(part));
 }
 
@@ -36,8 +38,8 @@ void PlayReport::StoreAtExit() {
   if (!s) return;
   nlohmann::json& out = zl::Summary::Section("store");
   out = nlohmann::json::object();
-  for (const char* key :
-       {"Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Stage_Index", GameSound::kMusicKey, GameSound::kEffectsKey})
+  for (const char* key : {StoreKey::kMoney, StoreKey::kTimerLevel, StoreKey::kSizeLevel, StoreKey::kSpeedLevel,
+                          StoreKey::kStageIndex, GameSound::kMusicKey, GameSound::kEffectsKey})
     if (s->HasKey(key)) out[key] = s->GetInt(key);
-  if (s->HasKey("Energy")) out["Energy"] = Round2(s->GetFloat("Energy"));
+  if (s->HasKey(StoreKey::kEnergy)) out[StoreKey::kEnergy] = Round2(s->GetFloat(StoreKey::kEnergy));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/GameMode.h"
+#include "common/StoreKeys.h"
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/GameView.h"
@@ -33,6 +35,9 @@ ZL_REGISTER(StageController) {
 
 namespace {
 constexpr float kZoomPerSizeLevel = 3.3f;
+
+// The Hole part's countdown: 15 seconds at timer level 1, one more second per level.
+float CountdownSeconds(int32_t timer_level) { return static_cast<float>(timer_level) + 15.0f - 1.0f; }
 
 zl::Store* StoreOrNull() { return zl::Store::GetOrNull(); }
 int32_t StoredInt(const char* key, int32_t fallback) {
@@ -74,24 +79,24 @@ int32_t StageController::StageCount(bool hole_kind) const {
 }
 
 void StageController::ReadLevels() {
-  timer_level_ = StoredInt("TimerLevel", 1);
-  size_level_ = StoredInt("SizeLevel", 1);
-  speed_level_ = StoredInt("SpeedLevel", 1);
+  timer_level_ = StoredInt(StoreKey::kTimerLevel, 1);
+  size_level_ = StoredInt(StoreKey::kSizeLevel, 1);
+  speed_level_ = StoredInt(StoreKey::kSpeedLevel, 1);
 }
 
 void StageController::Create(int32_t num) {
   if (isCreated_) return;
   if ((game_hole_ || game_sweep_) && (num < 0 || num >= StageCount())) {
     // The developer menu can send any index; build nothing rather than read past the lists.
-    zl::Log::Error("StageController " + node()->Path() + ": there is no " + (game_hole_ ? "Hole" : "Sweep") +
-                   " stage " + std::to_string(num) + " (stages 0 to " + std::to_string(StageCount() - 1) +
-                   "); nothing is built");
+    zl::Log::Error("StageController " + node()->Path() + ": there is no " +
+                   (game_hole_ ? GameMode::kHole : GameMode::kSweep) + " stage " + std::to_string(num) +
+                   " (stages 0 to " + std::to_string(StageCount() - 1) + "); nothing is built");
     return;
   }
-  get_money_ = StoredInt("Money", 0);
+  get_money_ = StoredInt(StoreKey::kMoney, 0);
   if (game_hole_) {
     ReadLevels();
-    time = static_cast<float>(timer_level_) + 15.0f - 1.0f;
+    time = CountdownSeconds(timer_level_);
     zl::Instantiate(floors_hole_[num], node());
     fall_obj_ = zl::Instantiate(fallObjects[num], node());
     hole_clone_ = hole_ ? zl::Instantiate(hole_, node()) : nullptr;
@@ -116,7 +121,7 @@ void StageController::Create(int32_t num) {
     player_clone_ = player ? zl::Instantiate(player, node()) : nullptr;
     zl::Vec3 mower = player_clone_ ? player_clone_->position() : zl::Vec3{};
     if (camera_) {
-      if (mode_ == "Hole") camera_->SetActive(false);
+      if (mode_ == GameMode::kHole) camera_->SetActive(false);
       camera_->SetPosition(mower + cameraOffset);
       if (zl::Node* pivot = camera_->Find("Center/Rot")) pivot->LookAt(mower);
       initial_camera_pos_ = camera_->position();
@@ -134,7 +139,8 @@ void StageController::Create(int32_t num) {
   isCreated_ = true;
 }
 
-// Areas of every lawn that stay without grass (its flower beds).
+// Areas of every lawn that stay without grass: its flower beds (tools/stagegen.py lays them
+// out at the same child indices, FLOWER_BEDS).
 static bool IsFlowerBed(int area) { return area == 94 || area == 95; }
 
 static bool HasTuft(const zl::Node* spot) {
@@ -182,7 +188,7 @@ void StageController::RegrowLawnIfMown() {
 void StageController::Init() {
   ReadLevels();
   getEnergy = 0;
-  time = static_cast<float>(timer_level_) + 15.0f - 1.0f;
+  time = CountdownSeconds(timer_level_);
   finish_ = false;
   change_part_ = false;
   part_started_at_ = -1;
@@ -236,7 +242,7 @@ void StageController::AddMoney(bool ui_active) {
     zl::Destroy(popup, 0.5f);
   }
   if (callback_money_) callback_money_(get_money_);
-  StoreInt("Money", get_money_);
+  StoreInt(StoreKey::kMoney, get_money_);
   money_unsaved_ = false;
 }
 
@@ -245,7 +251,7 @@ void StageController::SetEnergy() {
     getEnergy = 0;
     if (callback_energy_) callback_energy_(0, max_energy_);
   } else if (!game_hole_) {
-    float e = StoredFloat("Energy", 30);
+    float e = StoredFloat(StoreKey::kEnergy, 30);
     getEnergy = e;
     remaining_energy_ = e;
     if (callback_energy_) callback_energy_(e, max_energy_);
@@ -253,21 +259,21 @@ void StageController::SetEnergy() {
 }
 
 void StageController::SetMoney() {
-  get_money_ = StoredInt("Money", 0);
+  get_money_ = StoredInt(StoreKey::kMoney, 0);
   money_unsaved_ = false;
   if (callback_money_) callback_money_(get_money_);
 }
 
 void StageController::UseMoney(int32_t num) {
   get_money_ -= num;
-  StoreInt("Money", get_money_);
+  StoreInt(StoreKey::kMoney, get_money_);
   money_unsaved_ = false;
   if (callback_money_) callback_money_(get_money_);
 }
 
 void StageController::StoreMoneyIfUnsaved() {
   if (!money_unsaved_) return;
-  StoreInt("Money", get_money_);
+  StoreInt(StoreKey::kMoney, get_money_);
   money_unsaved_ = false;
 }
 
@@ -294,10 +300,11 @@ void StageController::NotePartStart() {
 
 void StageController::NotePartEnd() {
   // Levels as stored: the shop raises them on the Hole stage's controller only.
-  PlayReport::PartEnded(
-      PlayReport::Part{game_hole_ ? "Hole" : "Sweep", static_cast<float>(zl::Time::time() - part_started_at_),
-                       game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
-                       StoredInt("TimerLevel", 1), StoredInt("SizeLevel", 1), StoredInt("SpeedLevel", 1), mower_top_});
+  PlayReport::PartEnded(PlayReport::Part{
+      game_hole_ ? GameMode::kHole : GameMode::kSweep, static_cast<float>(zl::Time::time() - part_started_at_),
+      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
+      StoredInt(StoreKey::kTimerLevel, 1), StoredInt(StoreKey::kSizeLevel, 1), StoredInt(StoreKey::kSpeedLevel, 1),
+      mower_top_});
 }
 
 void StageController::OnPhysicsStep() {
@@ -319,12 +326,12 @@ void StageController::OnPhysicsStep() {
       }
     }
     if (arrived) {
-      callback_change_part_("Sweep");
+      callback_change_part_(GameMode::kSweep);
       Init();
     }
   }
   if (!isCreated_ || finish_) return;
-  if (mode_ == "Hole") {
+  if (mode_ == GameMode::kHole) {
     if (!game_hole_ || !hole_action_) return;
     NotePartStart();
     hole_action_->SelfUpdate();
@@ -335,12 +342,12 @@ void StageController::OnPhysicsStep() {
     } else {
       time = 0;
       finish_ = true;
-      StoreFloat("Energy", getEnergy);
+      StoreFloat(StoreKey::kEnergy, getEnergy);
       NotePartEnd();
       StartRoutine(ChangeSweep());
     }
     hole_action_->TimeCount(time);
-  } else if (mode_ == "Sweep") {
+  } else if (mode_ == GameMode::kSweep) {
     if (!game_sweep_) return;
     if (part_started_at_ < 0) RegrowLawnIfMown();
     NotePartStart();
@@ -377,6 +384,6 @@ zl::Routine StageController::ChangeHole() {
   co_await zl::WaitSeconds(3);
   if (camera_) camera_->SetActive(false);
   if (other_camera_) other_camera_->SetActive(true);
-  callback_change_part_("Hole");
+  callback_change_part_(GameMode::kHole);
   Init();
 }

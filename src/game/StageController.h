@@ -4,7 +4,7 @@
 // counters, reports coins and energy through callbacks, reads and writes the persistent store,
 // and runs the per-physics-step game logic with the change between parts.
 //
-// Persistent store keys: "Money", "TimerLevel", "SizeLevel", "SpeedLevel", "Energy", "Stage_Index".
+// Its persistent store keys stand in common/StoreKeys.h.
 #include <cstdint>
 #include <string>
 #include <vector>

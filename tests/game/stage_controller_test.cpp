@@ -74,6 +74,8 @@ TEST(StageCreate, SweepFloorLeavesAreasNinetyFourAndNinetyFiveBare) {
       EXPECT_FALSE(grass) << "area " << i;
     else
       EXPECT_TRUE(grass) << "area " << i;
+    // The stage generator lays the flower beds out at the two areas the controller skips.
+    EXPECT_EQ(area->Find("Bed") != nullptr, i == 94 || i == 95) << "area " << i;
   }
   // A tuft stands at its spot's place, at the floor's height.
   zl::Node* spot = floor->GetChild(0)->GetChild(0);
