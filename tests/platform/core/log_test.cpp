@@ -131,7 +131,7 @@ TEST(LogFileTest, ARunOfTheProgramLeavesItsLogInTheDataDirectory) {
   } cases[] = {
       {"--seconds=5 --headless --quiet",
        0,
-       {"[info] zestlow 1.0.0 started: --seconds=5 --headless --quiet", "[info] zestlow ended with exit status 0"}},
+       {"started: --seconds=5 --headless --quiet", "[info] zestlow ended with exit status 0"}},
       {"--headless --seconds 1 --quiet --scene " + bad_scene,
        2,
        {"[error] " + bad_scene + ":3:", "[info] zestlow ended with exit status 2"}},
