@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the game's stage templates and main scene from the short descriptions below.
 
-    python3 tools/stagegen.py            # rewrites assets/templates/*.json and assets/scenes/Main.json
+    python3 tools/stagegen.py            # rewrites assets/templates/*.json, assets/scenes/Main.json
+                                         # and the shop's rows, src/game/UpgradeRows.inc
 
 The output is committed; run this after changing a layout. Everything is deterministic (a
 fixed random seed per stage), so an unchanged description writes the same files.
@@ -14,6 +15,35 @@ import random
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEMPLATES = os.path.join(ROOT, "assets", "templates")
 SCENES = os.path.join(ROOT, "assets", "scenes")
+UPGRADE_ROWS = os.path.join(ROOT, "src", "game", "UpgradeRows.inc")
+
+# ---------------------------------------------------------------- the shop's upgrades
+
+# The one table of the shop's upgrades, in the order of its cards. The game reads its rows
+# from src/game/UpgradeRows.inc (written below; see src/game/Upgrades.h for what each column
+# means) and the shop's cards come from them. `level` names the stage controller's copy of
+# the level (None: the store alone keeps it), `effect` the function of src/game/Upgrades.cpp
+# that a purchase calls; `title` and `color` are the card's looks.
+UPGRADES = [
+    dict(key="timer", button="ButtonTimerUpgrade", label="TIMER LVL.", store_key="TimerLevel", price=100,
+         level="timer_level_", effect="LongerCountdown", title="TIMER", color="#42A5F5"),
+    dict(key="size", button="ButtonSizeUpgrade", label="SIZE LVL.", store_key="SizeLevel", price=100,
+         level="size_level_", effect="GrowHole", title="SIZE", color="#66BB6A"),
+    dict(key="speed", button="ButtonSpeedUpgrade", label="SPEED LVL.", store_key="SpeedLevel", price=100,
+         level="speed_level_", effect="FasterHole", title="SPEED", color="#FFA726"),
+]
+
+
+def write_upgrade_rows():
+    lines = ["// Written by tools/stagegen.py from its table UPGRADES, which lays out the shop's cards too:",
+             "// change the table there and run the generator. One row per upgrade, in the order of the cards."]
+    for u in UPGRADES:
+        level = "&StageController::" + u["level"] if u["level"] else "nullptr"
+        lines.append('{"%s", "%s", "%s", "%s", %d, %s, &%s},' % (
+            u["key"], u["button"], u["label"], u["store_key"], u["price"], level, u["effect"]))
+    with open(UPGRADE_ROWS, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
 
 # ---------------------------------------------------------------- building blocks
 
@@ -485,16 +515,25 @@ def label(text, size, color="#FFFFFF", bold=True, rich=True, align=None, shadow=
     return c
 
 
-def upgrade_button(name, x, title, color):
-    return node(name, comps=[rect((0.5, 0), (0.5, 0), (300, 380), (x, 250)), image(color, "rounded"),
-                             {"type": "Button"}], children=[
-        node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -60)), label(title, 52)]),
-        node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 10)), label("TIMER LVL.1", 44),
+def upgrade_button(u, x, width):
+    """The card of one row of UPGRADES: its level label and price label show level 1 until the
+    shop writes them."""
+    return node(u["button"], comps=[rect((0.5, 0), (0.5, 0), (width, 380), (x, 250)), image(u["color"], "rounded"),
+                                    {"type": "Button"}], children=[
+        node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -60)), label(u["title"], 52)]),
+        node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 10)), label(u["label"] + "1", 44),
                                    {"type": "Animator", "controller": "GradeUp"}]),
         node("PriceBack", comps=[rect((0.5, 0), (0.5, 0), (240, 90), (0, 70)), image([0, 0, 0, 0.25], "rounded")]),
         node("Coin", comps=[rect((0.5, 0), (0.5, 0), (56, 56), (-78, 70)), image("#FFC107", "circle")]),
-        node("TMP_Money", comps=[rect((0.5, 0), (0.5, 0), (170, 90), (30, 70)), label("100", 50, "#FFF59D")]),
+        node("TMP_Money", comps=[rect((0.5, 0), (0.5, 0), (170, 90), (30, 70)), label(str(u["price"]), 50, "#FFF59D")]),
     ])
+
+
+def upgrade_cards():
+    """The shop's cards side by side in the order of UPGRADES, 340 px apart while they fit."""
+    step = min(340, 1040 // len(UPGRADES))
+    first = -step * (len(UPGRADES) - 1) // 2
+    return [upgrade_button(u, first + i * step, step - 40) for i, u in enumerate(UPGRADES)]
 
 
 def hud(hole_view):
@@ -523,10 +562,7 @@ def hud(hole_view):
             # Halfway up the screen, clear of the hole and its countdown.
             node("Hint", comps=[rect((0.5, 1), (0.5, 1), (760, 110), (0, 440)), image([0, 0, 0, 0.4], "rounded", raycastTarget=False)],
                  children=[node("Label", comps=[stretch(), label("DRAG TO MOVE THE HOLE", 52)])]),
-            upgrade_button("ButtonTimerUpgrade", -340, "TIMER", "#42A5F5"),
-            upgrade_button("ButtonSizeUpgrade", 0, "SIZE", "#66BB6A"),
-            upgrade_button("ButtonSpeedUpgrade", 340, "SPEED", "#FFA726"),
-        ]))
+        ] + upgrade_cards()))
     else:
         groups.append(node("ButtonSetting", comps=[rect((0, 1), (0, 1), (120, 120), (110, -320)), image([0.1, 0.12, 0.2, 0.75], "circle"),
                                                    {"type": "Button"}], children=[
@@ -701,6 +737,7 @@ def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
 
 
 def main():
+    write_upgrade_rows()
     for name, d in FALL_OBJECTS.items():
         fall_object_template(name, d)
     hole_template()

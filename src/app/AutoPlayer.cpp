@@ -8,6 +8,7 @@
 #include "game/GameSweep.h"
 #include "game/GameView.h"
 #include "game/StageController.h"
+#include "game/Upgrades.h"
 #include "hole/HoleAction.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/rect.h"
@@ -131,12 +132,11 @@ zl::PointerState AutoPlayer::Read(double t) {
       shopped_ = true;
       GameView* view = hole->game_hole()->GetGameView();
       zl::Node* group = view ? view->button_upgrade() : nullptr;
-      const char* buttons[3] = {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"};
-      int32_t levels[3] = {hole->timer_level_, hole->size_level_, hole->speed_level_};
-      int choice = -1;
-      for (int i = 0; i < 3; ++i)
-        if (UpgradePrice(levels[i]) <= hole->get_money_ && (choice < 0 || levels[i] < levels[choice])) choice = i;
-      zl::Node* button = group && choice >= 0 && group->activeInHierarchy() ? group->Find(buttons[choice]) : nullptr;
+      const Upgrade* choice = nullptr;  // the first of the lowest levels, on a tie
+      for (const Upgrade& u : Upgrades())
+        if (u.Price(u.LevelIn(*hole)) <= hole->get_money_ && (!choice || u.LevelIn(*hole) < choice->LevelIn(*hole)))
+          choice = &u;
+      zl::Node* button = group && choice && group->activeInHierarchy() ? group->Find(choice->button) : nullptr;
       if (button) {
         zl::Rect r = zl::ComputeUiLayout(button).ScreenRect();
         press_at_ = {r.x + r.width / 2, r.y + r.height / 2};

@@ -22,6 +22,7 @@
 #include "app/StoreNotice.h"
 #include "game/PartRoot.h"
 #include "game/PlayReport.h"
+#include "game/Upgrades.h"
 #include "map/CoursePreview.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -131,12 +132,13 @@ std::string SummaryText() {
       out << "  root " << r.value("name", "?") << ": " << (r.value("active", false) ? "active" : "hidden")
           << ", mode \"" << r.value("mode", "") << "\"\n";
   if (s.contains("parts"))
-    for (const auto& p : s["parts"])
+    for (const auto& p : s["parts"]) {
       out << "  part " << p.value("kind", "?") << ": " << p.value("seconds", 0.0) << " s, energy "
           << p.value("energy", 0.0) << ", tufts " << p.value("tufts", 0) << ", coins " << p.value("coins", 0)
-          << ", levels timer " << p["levels"].value("timer", 1) << " size " << p["levels"].value("size", 1) << " speed "
-          << p["levels"].value("speed", 1)
-          << (p.contains("mower_height") ? ", mower height " + p["mower_height"].dump() : "") << "\n";
+          << ", levels";
+      for (const Upgrade& u : Upgrades()) out << " " << u.key << " " << p["levels"].value(u.key, 1);
+      out << (p.contains("mower_height") ? ", mower height " + p["mower_height"].dump() : "") << "\n";
+    }
   if (s.contains("purchases"))
     for (const auto& p : s["purchases"])
       out << "  bought " << p.value("upgrade", "?") << " level " << p.value("level", 0) << " for "

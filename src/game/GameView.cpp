@@ -2,13 +2,15 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "common/GameMode.h"
-#include "common/StoreKeys.h"
 #include "game/GameHole.h"
 #include "game/GameSweep.h"
 #include "game/PlayReport.h"
 #include "game/StageController.h"
+#include "game/Upgrades.h"
 #include "hole/HoleAction.h"
 #include "platform/anim/animator.h"
 #include "platform/core/engine.h"
@@ -33,33 +35,19 @@ ZL_REGISTER(GameView) {
 
 namespace {
 constexpr const char* kHud = "GameUI/UI/Canvas/Size";
-
-// The three upgrades of the shop, in the order the shop handles them.
-struct Upgrade {
-  const char* button;
-  const char* key;
-  const char* prefix;
-  const char* name;
-  int32_t StageController::*level;
-};
-constexpr Upgrade kUpgrades[3] = {
-    {"ButtonTimerUpgrade", StoreKey::kTimerLevel, "TIMER LVL.", "timer", &StageController::timer_level_},
-    {"ButtonSizeUpgrade", StoreKey::kSizeLevel, "SIZE LVL.", "size", &StageController::size_level_},
-    {"ButtonSpeedUpgrade", StoreKey::kSpeedLevel, "SPEED LVL.", "speed", &StageController::speed_level_},
-};
-
-int32_t StoredLevel(const char* key) {
-  zl::Store* s = zl::Store::GetOrNull();
-  return s ? s->GetInt(key, 1) : 1;
-}
 }  // namespace
 
-// Nodes of the shop, found once by SetUpgradeButton and shared by the click handlers.
+// The shop's cards, found once by SetUpgradeButton and shared by the click handlers: one per
+// row of the table it was bound with, in the table's order.
 struct GameView::UpgradeBinding {
+  struct Card {
+    zl::Ref<zl::Node> button;
+    zl::Ref<zl::Node> context;  // the level label ("TMP_Context")
+    zl::Ref<zl::Node> money;    // the price label ("TMP_Money")
+  };
   zl::Ref<GameView> view;
-  zl::Ref<zl::Node> button[3];
-  zl::Ref<zl::Node> context[3];  // level labels ("TMP_Context")
-  zl::Ref<zl::Node> money[3];    // price labels ("TMP_Money")
+  std::span<const Upgrade> upgrades;
+  std::vector<Card> cards;
 };
 
 void GameView::SetGameHole(GameHole* obj) { game_hole_ = obj; }
@@ -232,10 +220,11 @@ void GameView::ShowAffordable(int32_t money) {
   constexpr zl::Color kAffordable{1, 0.96f, 0.62f, 1}, kTooDear{1, 0.54f, 0.5f, 1};
   constexpr zl::Color kPlate{0, 0, 0, 0.25f}, kDarkPlate{0, 0, 0, 0.6f};
   if (!upgrade_) return;  // the shop's buttons are not bound yet
-  for (int i = 0; i < 3; ++i) {
-    zl::Node* b = upgrade_->button[i].get();
-    bool affordable = money >= UpgradePrice(StoredLevel(kUpgrades[i].key));
-    zl::Node* price = upgrade_->money[i].get();
+  for (size_t i = 0; i < upgrade_->cards.size(); ++i) {
+    const Upgrade& u = upgrade_->upgrades[i];
+    zl::Node* b = upgrade_->cards[i].button.get();
+    bool affordable = money >= u.Price(u.StoredLevel());
+    zl::Node* price = upgrade_->cards[i].money.get();
     if (auto* text = price ? price->GetComponent<zl::TextBase>() : nullptr)
       text->color = affordable ? kAffordable : kTooDear;
     zl::Node* plate = b ? b->Find("PriceBack") : nullptr;
@@ -272,22 +261,25 @@ void GameView::Fade() {}
 void GameView::SetUpgradeButton() {
   upgrade_ = std::make_shared<UpgradeBinding>();
   upgrade_->view = this;
+  upgrade_->upgrades = Upgrades();
   button_upgrade_ = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
-  for (int i = 0; i < 3; ++i) {
-    zl::Node* b = button_upgrade_ ? button_upgrade_->Find(kUpgrades[i].button) : nullptr;
-    upgrade_->button[i] = b;
-    upgrade_->context[i] = b ? b->Find("TMP_Context") : nullptr;
-    upgrade_->money[i] = b ? b->Find("TMP_Money") : nullptr;
+  for (const Upgrade& u : upgrade_->upgrades) {
+    zl::Node* b = button_upgrade_ ? button_upgrade_->Find(u.button) : nullptr;
+    upgrade_->cards.push_back({b, b ? b->Find("TMP_Context") : nullptr, b ? b->Find("TMP_Money") : nullptr});
   }
-  for (int i = 0; i < 3; ++i)
-    SetLabelText(upgrade_->context[i].get(), kUpgrades[i].prefix + std::to_string(StoredLevel(kUpgrades[i].key)));
-  for (int i = 0; i < 3; ++i)
-    SetLabelText(upgrade_->money[i].get(), std::to_string(UpgradePrice(StoredLevel(kUpgrades[i].key))));
-  for (int i = 0; i < 3; ++i) {
-    zl::Node* b = upgrade_->button[i].get();
+  for (size_t i = 0; i < upgrade_->cards.size(); ++i) {
+    const Upgrade& u = upgrade_->upgrades[i];
+    SetLabelText(upgrade_->cards[i].context.get(), u.label + std::to_string(u.StoredLevel()));
+  }
+  for (size_t i = 0; i < upgrade_->cards.size(); ++i) {
+    const Upgrade& u = upgrade_->upgrades[i];
+    SetLabelText(upgrade_->cards[i].money.get(), std::to_string(u.Price(u.StoredLevel())));
+  }
+  for (size_t i = 0; i < upgrade_->cards.size(); ++i) {
+    zl::Node* b = upgrade_->cards[i].button.get();
     auto* button = b ? b->GetComponent<zl::Button>() : nullptr;
     if (!button) {
-      zl::Log::Error("GameView " + node()->Path() + ": no button " + kUpgrades[i].button + " in the shop");
+      zl::Log::Error("GameView " + node()->Path() + ": no button " + upgrade_->upgrades[i].button + " in the shop");
       continue;
     }
     std::weak_ptr<UpgradeBinding> record = upgrade_;
@@ -300,49 +292,40 @@ void GameView::SetUpgradeButton() {
 
 void GameView::UpgradeButtonUpdate() {
   zl::Node* group = node()->Find("GameUI/UI/Canvas/Size/ButtonUpgrade");
-  for (int i = 0; i < 3; ++i) {
-    zl::Node* b = group ? group->Find(kUpgrades[i].button) : nullptr;
-    int32_t level = StoredLevel(kUpgrades[i].key);
-    SetLabelText(b ? b->Find("TMP_Context") : nullptr, kUpgrades[i].prefix + std::to_string(level));
-    SetLabelText(b ? b->Find("TMP_Money") : nullptr, std::to_string(UpgradePrice(level)));
+  for (const Upgrade& u : Upgrades()) {
+    zl::Node* b = group ? group->Find(u.button) : nullptr;
+    int32_t level = u.StoredLevel();
+    SetLabelText(b ? b->Find("TMP_Context") : nullptr, u.label + std::to_string(level));
+    SetLabelText(b ? b->Find("TMP_Money") : nullptr, std::to_string(u.Price(level)));
   }
 }
 
-void GameView::OnUpgradeClicked(int which) {
+void GameView::OnUpgradeClicked(size_t which) {
   StageController* c = stage_controller_.get();
   if (!c || !upgrade_) return;
-  const Upgrade& u = kUpgrades[which];
-  int32_t level = c->*u.level;
-  if (c->get_money_ < UpgradePrice(level)) {
+  const Upgrade& u = upgrade_->upgrades[which];
+  const UpgradeBinding::Card& card = upgrade_->cards[which];
+  int32_t level = u.LevelIn(*c);
+  if (c->get_money_ < u.Price(level)) {
     GameSound::PlaySE(SoundName::kPurchaseRefused);
     return;
   }
-  switch (which) {
-    case 0:
-      c->time += 1;
-      break;
-    case 1:
-      if (c->hole_action_) c->hole_action_->StartAddSize();
-      break;
-    case 2:
-      if (c->hole_action_) c->hole_action_->move_speed_ += 1;
-      break;
-  }
-  c->*u.level = level + 1;
+  u.effect(*c);
+  u.SetLevelIn(*c, level + 1);
   {
     // The level and the coins paid for it go to disk together: never one without the other.
     std::optional<zl::Store::Batch> purchase;
     if (zl::Store* s = zl::Store::GetOrNull()) {
       purchase.emplace(*s);
-      s->SetInt(u.key, level + 1);
+      s->SetInt(u.store_key, level + 1);
     }
-    c->UseMoney(UpgradePrice(level));  // the price shown before the click
+    c->UseMoney(u.Price(level));  // the price shown before the click
   }
-  SetLabelText(upgrade_->context[which].get(), u.prefix + std::to_string(level + 1));
-  SetLabelText(upgrade_->money[which].get(), std::to_string(UpgradePrice(level + 1)));
-  PlayReport::Purchased(u.name, level + 1, UpgradePrice(level));
+  SetLabelText(card.context.get(), u.label + std::to_string(level + 1));
+  SetLabelText(card.money.get(), std::to_string(u.Price(level + 1)));
+  PlayReport::Purchased(u.key, level + 1, u.Price(level));
   GameSound::PlaySE(SoundName::kPurchase);
-  zl::Node* ctx = upgrade_->context[which].get();
+  zl::Node* ctx = card.context.get();
   if (auto* anim = ctx ? ctx->GetComponent<zl::Animator>() : nullptr) anim->SetTrigger("GradeUp");
 }
 

@@ -16,9 +16,6 @@ class GameSweep;
 class StageController;
 class GameUI;
 
-// Coins the next level of an upgrade costs when it stands at `level`.
-constexpr int32_t UpgradePrice(int32_t level) { return level * 100; }
-
 class GameView : public zl::Component {
   ZL_COMPONENT(GameView)
  public:
@@ -40,7 +37,7 @@ class GameView : public zl::Component {
   void UpdateEnergy(float remain, float max);
   void UpdateMoney(int32_t money);
 
-  // The upgrade shop of the Hole view.
+  // The upgrade shop of the Hole view: a card for each row of the shop's table (game/Upgrades.h).
   void SetUpgradeButton();
   void UpgradeButtonUpdate();
   void EraseUpgrade();
@@ -67,7 +64,7 @@ class GameView : public zl::Component {
 
  private:
   struct UpgradeBinding;
-  void OnUpgradeClicked(int which);
+  void OnUpgradeClicked(size_t which);
   zl::Node* HudContainer() const;
   void SetMainCameraEnabled(bool enabled);
   void ShowBuiltStage();

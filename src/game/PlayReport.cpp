@@ -1,9 +1,11 @@
 #include "game/PlayReport.h"
 
 #include <cmath>
+#include <vector>
 
 #include "common/GameMode.h"
 #include "common/StoreKeys.h"
+#include "game/Upgrades.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "sound/GameSound.h"
@@ -19,12 +21,10 @@ nlohmann::json& List(const char* name) {
 }  // namespace
 
 void PlayReport::PartEnded(const Part& p) {
-  nlohmann::json part = {{"kind", p.kind},
-                         {"seconds", Round2(p.seconds)},
-                         {"energy", Round2(p.energy)},
-                         {"tufts", p.tufts},
-                         {"coins", p.coins},
-                         {"levels", {{"timer", p.timer_level}, {"size", p.size_level}, {"speed", p.speed_level}}}};
+  nlohmann::json part = {
+      {"kind", p.kind},   {"seconds", Round2(p.seconds)},      {"energy", Round2(p.energy)}, {"tufts", p.tufts},
+      {"coins", p.coins}, {"levels", nlohmann::json::object()}};
+  for (const auto& [key, level] : p.levels) part["levels"][key] = level;
   if (p.kind == GameMode::kSweep) part["mower_height"] = Round2(p.mower_height);
   List("parts").push_back(std::move(part));
 }
@@ -38,8 +38,10 @@ void PlayReport::StoreAtExit() {
   if (!s) return;
   nlohmann::json& out = zl::Summary::Section("store");
   out = nlohmann::json::object();
-  for (const char* key : {StoreKey::kMoney, StoreKey::kTimerLevel, StoreKey::kSizeLevel, StoreKey::kSpeedLevel,
-                          StoreKey::kStageIndex, GameSound::kMusicKey, GameSound::kEffectsKey})
+  std::vector<const char*> keys = {StoreKey::kMoney, StoreKey::kStageIndex, GameSound::kMusicKey,
+                                   GameSound::kEffectsKey};
+  for (const Upgrade& u : Upgrades()) keys.push_back(u.store_key);
+  for (const char* key : keys)
     if (s->HasKey(key)) out[key] = s->GetInt(key);
   if (s->HasKey(StoreKey::kEnergy)) out[StoreKey::kEnergy] = Round2(s->GetFloat(StoreKey::kEnergy));
 }

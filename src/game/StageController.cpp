@@ -8,6 +8,7 @@
 #include "game/GameSweep.h"
 #include "game/GameView.h"
 #include "game/PlayReport.h"
+#include "game/Upgrades.h"
 #include "hole/HoleAction.h"
 #include "hole/HoleCollision.h"
 #include "platform/core/log.h"
@@ -79,9 +80,7 @@ int32_t StageController::StageCount(bool hole_kind) const {
 }
 
 void StageController::ReadLevels() {
-  timer_level_ = StoredInt(StoreKey::kTimerLevel, 1);
-  size_level_ = StoredInt(StoreKey::kSizeLevel, 1);
-  speed_level_ = StoredInt(StoreKey::kSpeedLevel, 1);
+  for (const Upgrade& u : Upgrades()) u.SetLevelIn(*this, u.StoredLevel());
 }
 
 void StageController::Create(int32_t num) {
@@ -300,11 +299,15 @@ void StageController::NotePartStart() {
 
 void StageController::NotePartEnd() {
   // Levels as stored: the shop raises them on the Hole stage's controller only.
-  PlayReport::PartEnded(PlayReport::Part{
-      game_hole_ ? GameMode::kHole : GameMode::kSweep, static_cast<float>(zl::Time::time() - part_started_at_),
-      game_hole_ ? getEnergy : part_start_energy_, game_hole_ ? 0 : tufts_cut_, get_money_,
-      StoredInt(StoreKey::kTimerLevel, 1), StoredInt(StoreKey::kSizeLevel, 1), StoredInt(StoreKey::kSpeedLevel, 1),
-      mower_top_});
+  PlayReport::Part part{game_hole_ ? GameMode::kHole : GameMode::kSweep,
+                        static_cast<float>(zl::Time::time() - part_started_at_),
+                        game_hole_ ? getEnergy : part_start_energy_,
+                        game_hole_ ? 0 : tufts_cut_,
+                        get_money_,
+                        {},
+                        mower_top_};
+  for (const Upgrade& u : Upgrades()) part.levels.emplace_back(u.key, u.StoredLevel());
+  PlayReport::PartEnded(part);
 }
 
 void StageController::OnPhysicsStep() {

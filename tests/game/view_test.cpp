@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/Upgrades.h"
 #include "hole/HoleAction.h"
 #include "platform/anim/animator.h"
 #include "platform/io/store.h"
@@ -250,8 +251,8 @@ TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
                         {300, "ButtonTimerUpgrade"},
                         {500, "ButtonSizeUpgrade"}};
   const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
-  const char* buttons[3] = {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"};
-  const char* keys[3] = {"TimerLevel", "SizeLevel", "SpeedLevel"};
+  const std::span<const Upgrade> upgrades = Upgrades();
+  ASSERT_EQ(upgrades.size(), 3u);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.money << " coins");
     GameWorld w(false);
@@ -265,12 +266,12 @@ TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
       zl::Color look[3];
       bool covered[3];
       for (int i = 0; i < 3; ++i) {
-        look[i] = w.Find(shop + buttons[i] + "/TMP_Money")->GetComponent<zl::TextBase>()->color;
-        covered[i] = money >= UpgradePrice(w.store.GetInt(keys[i], 1));
+        look[i] = w.Find(shop + upgrades[i].button + "/TMP_Money")->GetComponent<zl::TextBase>()->color;
+        covered[i] = money >= 100 * w.store.GetInt(upgrades[i].store_key, 1);
       }
       for (int i = 0; i < 3; ++i)
         for (int k = i + 1; k < 3; ++k) {
-          EXPECT_EQ(look[i] == look[k], covered[i] == covered[k]) << buttons[i] << " " << buttons[k];
+          EXPECT_EQ(look[i] == look[k], covered[i] == covered[k]) << upgrades[i].button << " " << upgrades[k].button;
           // and the one not covered is the redder of the two
           if (covered[i] != covered[k]) {
             EXPECT_LT((covered[i] ? look[k] : look[i]).g, (covered[i] ? look[i] : look[k]).g);
