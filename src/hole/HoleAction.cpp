@@ -10,7 +10,6 @@
 #include "platform/scene/fields.h"
 #include "platform/ui/graphic.h"
 #include "ui/LabelText.h"
-#include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(HoleAction) {
   t.Field("move_speed_", &HoleAction::move_speed_);
@@ -35,8 +34,7 @@ void HoleAction::Init() {
   zl::Node* gauge = node()->Find("Scale/Canvas/ImgGauge");
   imgGauge_ = gauge ? gauge->GetComponent<zl::Image>() : nullptr;
   tmpTime_ = node()->Find("Scale/TimeCanvas/TMP_Time");
-  update_func_ = [this] { UpdateIdle(); };
-  handler_ = Handler::Idle;
+  Idle();
   rigidbody_ = GetComponent<zl::Rigidbody>();
   animator_ = GetComponent<zl::Animator>();
 }
@@ -56,36 +54,14 @@ void HoleAction::SelfUpdate() {
   if (rigidbody_) rigidbody_->SetVelocity({move_.x, 0, move_.z});
 }
 
-void HoleAction::TapCheck() { istap_ = zl::Input::GetPointerDown() || zl::Input::GetPointer(); }
-
-void HoleAction::UpdateIdle() {
-  if (UI::UIPointerUtil::PressBelongsToUI(istap_, press_on_ui_) || !istap_) return;
-  update_func_ = [this] { UpdateMove(); };
-  handler_ = Handler::Move;
-  start_tap_pos_ = zl::Input::pointerPosition();
-}
-
-void HoleAction::UpdateMove() {
-  if (!istap_) {
-    update_func_ = [this] { UpdateIdle(); };
-    handler_ = Handler::Idle;
-    move_ = zl::Vec3::Zero();
-    return;
-  }
-  current_tap_pos_ = zl::Input::pointerPosition();
-  zl::Vec2 d = current_tap_pos_ - start_tap_pos_;
+void HoleAction::Steer(zl::Vec2 d) {
   if (d.Length() >= 0.1f && !isstart_) {
     isstart_ = true;
     callback_erase_upgrade_();
     level_scale_ = scale_ ? scale_->localScale().x : current_scale_;
   }
-  zl::Vec3 dir{d.x, 0, d.y};
-  float len = dir.Length();
-  dir = len > 0.00001f ? dir / len : zl::Vec3::Zero();
-  move_ = dir * move_speed_;
+  move_ = DragDirection(d) * move_speed_;
 }
-
-bool HoleAction::IsMoving() const { return handler_ == Handler::Move; }
 
 void HoleAction::AddGauge(float add) {
   current_evo_num_ += add;
@@ -134,13 +110,10 @@ void HoleAction::TimeCount(float time) {
 }
 
 void HoleAction::ClearAll() {
-  istap_ = false;
+  ReleaseStick();
   isstart_ = false;
   is_addscale_ = false;
-  move_ = zl::Vec3::Zero();
   if (rigidbody_) rigidbody_->SetVelocity(zl::Vec3::Zero());
-  update_func_ = [this] { UpdateIdle(); };
-  handler_ = Handler::Idle;
   if (zl::Node* scale = node()->Find("Scale")) {
     scale->SetLocalScale({level_scale_, 1, level_scale_});
     current_scale_ = scale->localScale().x;

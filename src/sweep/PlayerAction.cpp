@@ -4,7 +4,6 @@
 
 #include "platform/core/engine.h"
 #include "platform/scene/fields.h"
-#include "ui/UIPointerUtil.h"
 
 ZL_REGISTER(PlayerAction) { t.Field("move_speed_", &PlayerAction::move_speed_); }
 
@@ -23,7 +22,7 @@ void PlayerAction::Init() {
   if (isinit_) return;
   isinit_ = true;
   lawn_mower_edges_ = node()->Find("LawnMower/CenterParts/Edges");
-  update_func_ = [this] { UpdateIdle(); };
+  Idle();
 }
 
 void PlayerAction::SelfUpdate() {
@@ -32,32 +31,13 @@ void PlayerAction::SelfUpdate() {
   update_func_();
 }
 
-void PlayerAction::TapCheck() { istap_ = zl::Input::GetPointerDown() || zl::Input::GetPointer(); }
-
 void PlayerAction::LawnMowerRotate() {
   if (lawn_mower_edges_)
     lawn_mower_edges_->Rotate(zl::Vec3::Up(), 360.0f * zl::Time::fixedDeltaTime(), zl::Space::Self);
 }
 
-void PlayerAction::UpdateIdle() {
-  if (UI::UIPointerUtil::PressBelongsToUI(istap_, press_on_ui_) || !istap_) return;
-  update_func_ = [this] { UpdateMove(); };
-  moving_ = true;
-  start_tap_pos_ = zl::Input::pointerPosition();
-}
-
-void PlayerAction::UpdateMove() {
-  if (!istap_) {
-    update_func_ = [this] { UpdateIdle(); };
-    moving_ = false;
-    move_ = zl::Vec3::Zero();
-    return;
-  }
-  current_tap_pos_ = zl::Input::pointerPosition();
-  zl::Vec2 d = current_tap_pos_ - start_tap_pos_;
-  zl::Vec3 dir{d.x, 0, d.y};
-  float len = dir.Length();
-  move_ = len > 0.00001f ? dir / len : zl::Vec3::Zero();
+void PlayerAction::Steer(zl::Vec2 d) {
+  move_ = DragDirection(d);
   // Without a drag direction the facing stays as it was.
   if (move_.SqrLength() > 0) {
     node()->SetForward(TurnOnGround(node()->forward(), move_, 0.1f));
