@@ -38,6 +38,7 @@
 #include <tuple>
 #include <vector>
 
+#include "hole/FallObject.h"
 #include "hole/HoleCollision.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -262,10 +263,12 @@ struct BareWorld {
   btManifoldArray manifolds;
   int enters = 0, leaves = 0;
   int missing = 0;  // colliders that were to take part but had not joined our world yet
-  // What the game's handlers look at: the node's name and tag, and a coarse floor piece's tiles.
+  // What the game's handlers look at: the node's name and tag, a coarse floor piece's tiles,
+  // and whether the hole swallows it (a falling object's own data).
   struct Info {
     std::string name, tag;
     std::vector<btCollisionObject*> tiles;  // out of the world until the piece opens
+    bool swallowed = false;
   };
   std::map<const btCollisionObject*, Info> infos;
   std::vector<std::pair<int, btCollisionObject*>> removals;  // (step, object), after the step
@@ -420,7 +423,8 @@ struct BareWorld {
       world.addRigidBody(body.get());
       if (!rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
       if (rb->node() == ours.mover) mover_body = body.get();
-      infos[body.get()] = Info{rb->node()->name(), rb->node()->tag(), {}};
+      infos[body.get()] =
+          Info{rb->node()->name(), rb->node()->tag(), {}, rb->node()->GetComponent<FallObject>() != nullptr};
       objects.push_back(std::move(body));
     }
   }
@@ -464,7 +468,7 @@ struct BareWorld {
       for (btCollisionObject* tile : info.tiles)
         if (!tile->getBroadphaseHandle()) world.addRigidBody(btRigidBody::upcast(tile));
       Wake(o);
-    } else if (info.tag == "FallObject" && HoleCollision::EnergyOf(info.name) > 0) {
+    } else if (info.tag == "FallObject" && info.swallowed) {
       SetSolid(o, false);
       removals.emplace_back(step + static_cast<int>(5 / kDt), o);
     } else if (info.tag == "Grass") {

@@ -140,13 +140,20 @@ FLOWER = ["#FF6F91", "#FFC75F", "#F9F871", "#FF9671", "#D65DB1"]
 
 # ---------------------------------------------------------------- hole stage objects
 
-# name, collider mesh or box, body scale, colour, cap colour, mass
+# The falling objects, one row each: the energy the hole's swallowing gives and the sound of
+# the fall (the object carries both, FallObject), then its collider (mesh or box), body scale,
+# colour, cap colour and mass. A new kind of object is a row here, and its art below.
 FALL_OBJECTS = {
-    "Battery_1W": dict(kind="mesh", mesh="cylinder", scale=(0.22, 0.42, 0.22), color="#FF7043", cap="#B0BEC5", mass=0.2),
-    "Battery_5W": dict(kind="mesh", mesh="box", scale=(0.36, 0.48, 0.26), color="#29B6F6", cap="#CFD8DC", mass=0.4),
-    "Battery_10W": dict(kind="mesh", mesh="box", scale=(0.56, 0.68, 0.4), color="#FFCA28", cap="#546E7A", mass=0.8),
-    "CarBattery": dict(kind="box", mesh="box", scale=(1.05, 0.7, 0.68), color="#37474F", cap="#E53935", mass=3.0),
-    "SolorPanel": dict(kind="box", mesh="box", scale=(1.9, 0.1, 1.25), color="#1E3A8A", cap="#90CAF9", mass=2.0),
+    "Battery_1W": dict(energy=1, sound="fall_small", kind="mesh", mesh="cylinder", scale=(0.22, 0.42, 0.22),
+                       color="#FF7043", cap="#B0BEC5", mass=0.2),
+    "Battery_5W": dict(energy=5, sound="fall_small", kind="mesh", mesh="box", scale=(0.36, 0.48, 0.26),
+                       color="#29B6F6", cap="#CFD8DC", mass=0.4),
+    "Battery_10W": dict(energy=10, sound="fall_medium", kind="mesh", mesh="box", scale=(0.56, 0.68, 0.4),
+                        color="#FFCA28", cap="#546E7A", mass=0.8),
+    "CarBattery": dict(energy=20, sound="fall_large", kind="box", mesh="box", scale=(1.05, 0.7, 0.68),
+                       color="#37474F", cap="#E53935", mass=3.0),
+    "SolorPanel": dict(energy=50, sound="fall_large", kind="box", mesh="box", scale=(1.9, 0.1, 1.25),
+                       color="#1E3A8A", cap="#90CAF9", mass=2.0),
 }
 
 
@@ -156,7 +163,8 @@ def fall_object_template(name, d, file_name=None, asleep=False):
     body = {"type": "Rigidbody", "mass": d["mass"]}
     if asleep:
         body["startAsleep"] = True
-    comps = [body, collider] + look(d["mesh"], d["color"])
+    assert d["sound"] in SOUND_EFFECTS, name + " falls with a sound the game's table lacks"
+    comps = [body, collider] + look(d["mesh"], d["color"]) + [{"type": "FallObject", "energy": d["energy"], "sound": d["sound"]}]
     children = []
     if name == "SolorPanel":
         # A grid of cells on the panel and a frame.
@@ -682,6 +690,11 @@ def black_screen():
                 children=[node("Cover", comps=[stretch(), image("#000000")])])
 
 
+# The game's sound effects and their volumes (tools/soundsynth makes their files).
+SOUND_EFFECTS = {"fall_small": 0.7, "fall_medium": 0.8, "fall_large": 0.9, "grass_cut": 0.35, "coin": 0.6,
+                 "purchase": 0.8, "purchase_refused": 0.6, "time_up": 0.8, "part_change": 0.6, "button_click": 0.5}
+
+
 def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
     """`first_stage` names a stage ahead of the regular ones (index 0), as a suffix of its templates;
     the Sweep part's stages stand `sweep_x` m beside the Hole part's, clear of them."""
@@ -700,10 +713,7 @@ def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
         node("Sound", comps=[
             {"type": "GameBGM", "bgm": "sounds/bgm_loop.wav", "max_bgm_vol": 0.45},
             {"type": "GameSE", "se_list": [
-                {"name": n, "vol": v, "clip": "sounds/%s.wav" % n} for n, v in [
-                    ("fall_small", 0.7), ("fall_medium", 0.8), ("fall_large", 0.9), ("grass_cut", 0.35),
-                    ("coin", 0.6), ("purchase", 0.8), ("purchase_refused", 0.6), ("time_up", 0.8),
-                    ("part_change", 0.6), ("button_click", 0.5)]]}],
+                {"name": n, "vol": v, "clip": "sounds/%s.wav" % n} for n, v in SOUND_EFFECTS.items()]}],
              children=[instance("SoundSwitches", name="SoundSwitches")]),
         node("App", comps=[{"type": "App"}], children=[
             dev_top(),

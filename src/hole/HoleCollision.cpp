@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "hole/FallObject.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/physics/physics.h"
@@ -11,31 +12,10 @@
 ZL_REGISTER(HoleCollision) {}
 
 namespace {
-struct Scored {
-  const char* name;
-  float energy;
-  bool mesh_collider;  // batteries are swallowed through their mesh collider, the rest their box
-};
-constexpr Scored kScored[] = {
-    {"Battery_1W", 1, true},   {"Battery_5W", 5, true},   {"Battery_10W", 10, true},
-    {"CarBattery", 20, false}, {"SolorPanel", 50, false},
-};
-
-const Scored* Find(const std::string& name) {
-  for (const auto& s : kScored)
-    if (name == s.name) return &s;
-  return nullptr;
-}
-
 void SetTrigger(zl::Collider* c, bool trigger) {
   if (c) c->SetTrigger(trigger);
 }
 }  // namespace
-
-float HoleCollision::EnergyOf(const std::string& name) {
-  const Scored* s = Find(name);
-  return s ? s->energy : 0;
-}
 
 bool HoleCollision::IsClosing(const zl::Node* piece) const {
   return std::find(closing_.begin(), closing_.end(), piece) != closing_.end();
@@ -83,13 +63,10 @@ void HoleCollision::OnTriggerEnter(zl::Collider* other) {
   }
   if (!n->CompareTag("FallObject")) return;
   if (!callback_addenergy) return;
-  GameSound::PlaySE(GameSound::FallEffectFor(n->name()));
-  if (const Scored* s = Find(n->name())) {
-    callback_addenergy(s->energy);
-    if (s->mesh_collider)
-      SetTrigger(n->GetComponent<zl::MeshCollider>(), true);
-    else
-      SetTrigger(n->GetComponent<zl::BoxCollider>(), true);
+  if (const FallObject* fall = n->GetComponent<FallObject>()) {
+    GameSound::PlaySE(fall->sound);
+    callback_addenergy(fall->energy);
+    other->SetTrigger(true);  // it drops through everything, by the collider it fell in with
     zl::Destroy(n, 5);
     callback_addgauge(evo_Point_);
   } else {

@@ -1,6 +1,7 @@
 #pragma once
 // The hole's trigger volume: opens the floor pieces it overlaps, and swallows falling objects,
-// scoring them as energy by name and as gauge points.
+// scoring them as energy (and sounding their fall) by their own data (FallObject) and as gauge
+// points.
 #include <vector>
 
 #include "platform/core/callback.h"
@@ -24,9 +25,6 @@ class HoleCollision : public zl::Component {
   // dozens of pieces at once, and the rest of them close over the next steps. Their coarse
   // box is solid again at once and lies where the tiles do, so nothing falls meanwhile.
   static constexpr int kTilesClosedPerStep = 125;
-
-  // Energy of a swallowed object by its node name; 0 for a name that scores none.
-  static float EnergyOf(const std::string& name);
 
  private:
   zl::Callback<float> callback_addgauge;

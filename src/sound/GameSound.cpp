@@ -1,7 +1,5 @@
 #include "sound/GameSound.h"
 
-#include <string_view>
-
 #include "platform/core/engine.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
@@ -129,14 +127,6 @@ GameBGM* GameSound::Music() { return CurrentMusic().get(); }
 
 void GameSound::PlaySE(const std::string& name) {
   if (GameSE* se = Effects()) se->PlaySE(name);
-}
-
-const char* GameSound::FallEffectFor(const std::string& object_name) {
-  auto is = [&](std::string_view prefix) { return object_name.starts_with(prefix); };
-  if (is("CarBattery") || is("SolorPanel")) return SoundName::kFallLarge;
-  if (is("Battery_10W")) return SoundName::kFallMedium;
-  if (is("Battery_")) return SoundName::kFallSmall;
-  return SoundName::kFallMedium;
 }
 
 void GameSound::TimeUp() {

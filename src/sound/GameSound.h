@@ -12,11 +12,9 @@
 #include "sound/SoundBGMBase.h"
 #include "sound/SoundSEBase.h"
 
-// Effect names of the game's table.
+// Effect names of the game's table that its code plays; a falling object names the effect of
+// its fall in its own data (FallObject).
 namespace SoundName {
-inline constexpr const char* kFallSmall = "fall_small";
-inline constexpr const char* kFallMedium = "fall_medium";
-inline constexpr const char* kFallLarge = "fall_large";
 inline constexpr const char* kGrassCut = "grass_cut";
 inline constexpr const char* kCoin = "coin";
 inline constexpr const char* kPurchase = "purchase";
@@ -74,8 +72,6 @@ class GameSound {
   static GameBGM* Music();
 
   static void PlaySE(const std::string& name);
-  // The effect of an object falling into the hole: small, medium or large by its name.
-  static const char* FallEffectFor(const std::string& object_name);
   // A part has run out of time: the time-up chime, and the music fades out under it.
   static void TimeUp();
   // Play moves to the other part: a whoosh, and the music comes back.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "hole/FallObject.h"
 #include "hole/HoleCollision.h"
+#include "platform/io/summary.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/loader.h"
+#include "support/game_world.h"
 #include "support/world.h"
 
 using testing_support::World;
@@ -31,27 +35,36 @@ struct HoleCollisionTest : ::testing::Test {
 struct Scored {
   const char* name;
   float energy;
+  const char* sound;
   bool mesh;  // swallowed through its mesh collider, else its box collider
 };
 }  // namespace
 
+// The game's falling objects, as the stage generator wrote their templates.
 TEST_F(HoleCollisionTest, EachObjectScoresItsEnergyThenGaugeAndFallsThrough) {
   BindEnergy();
-  for (auto s : {Scored{"Battery_1W", 1, true}, Scored{"Battery_5W", 5, true}, Scored{"Battery_10W", 10, true},
-                 Scored{"CarBattery", 20, false}, Scored{"SolorPanel", 50, false}}) {
+  for (auto s : {Scored{"Battery_1W", 1, "fall_small", true}, Scored{"Battery_5W", 5, "fall_small", true},
+                 Scored{"Battery_10W", 10, "fall_medium", true}, Scored{"CarBattery", 20, "fall_large", false},
+                 Scored{"SolorPanel", 50, "fall_large", false}}) {
+    SCOPED_TRACE(s.name);
     energy.clear();
     gauge.clear();
-    zl::Collider* c = s.mesh ? static_cast<zl::Collider*>(Object<zl::MeshCollider>(s.name))
-                             : static_cast<zl::Collider*>(Object<zl::BoxCollider>(s.name));
-    zl::Ref<zl::Node> obj = c->node();
+    zl::Node* n = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get(s.name), nullptr);
+    ASSERT_TRUE(n->CompareTag("FallObject"));
+    ASSERT_NE(n->GetComponent<FallObject>(), nullptr);
+    EXPECT_EQ(n->GetComponent<FallObject>()->sound, s.sound);
+    zl::Collider* c = s.mesh ? static_cast<zl::Collider*>(n->GetComponent<zl::MeshCollider>())
+                             : static_cast<zl::Collider*>(n->GetComponent<zl::BoxCollider>());
+    ASSERT_NE(c, nullptr);
+    zl::Ref<zl::Node> obj = n;
     volume->OnTriggerEnter(c);
-    EXPECT_EQ(energy, (std::vector<float>{s.energy})) << s.name;
-    EXPECT_EQ(gauge, (std::vector<float>{1.5f})) << s.name;
-    EXPECT_TRUE(c->isTrigger()) << s.name;
+    EXPECT_EQ(energy, (std::vector<float>{s.energy}));
+    EXPECT_EQ(gauge, (std::vector<float>{1.5f}));
+    EXPECT_TRUE(c->isTrigger());
     world.engine.RunFor(4.9);
-    EXPECT_TRUE(obj) << s.name << " is gone too early";
+    EXPECT_TRUE(obj) << "gone too early";
     world.engine.RunFor(0.2);
-    EXPECT_FALSE(obj) << s.name << " should be gone after 5 seconds";
+    EXPECT_FALSE(obj) << "should be gone after 5 seconds";
   }
 }
 
@@ -68,7 +81,8 @@ TEST_F(HoleCollisionTest, AnUnknownFallingObjectOnlyScoresGaugeEachTimeAndStays)
 }
 
 TEST_F(HoleCollisionTest, BeforeTheEnergyIsBoundObjectsAreIgnored) {
-  auto* c = Object<zl::MeshCollider>("Battery_10W");
+  zl::Node* battery = zl::Instantiate(zl::TemplateLibrary::Of(world.engine).Get("Battery_10W"), nullptr);
+  auto* c = battery->GetComponent<zl::MeshCollider>();
   volume->OnTriggerEnter(c);
   EXPECT_TRUE(gauge.empty());
   EXPECT_FALSE(c->isTrigger());
@@ -189,18 +203,11 @@ TEST(HoleCollisionPhysics, AnObjectOverTheHoleDropsThroughTheOpenedFloor) {
   volume->SetCallBack_Gauge([&](float g) { gauge += g; });
   volume->SetEvoPoint(1);
 
-  zl::Node* battery = zl::Node::Create("Battery_5W");
-  battery->SetTag("FallObject");
+  zl::TemplateLibrary& templates = zl::TemplateLibrary::Of(world.engine);
+  zl::Node* battery = zl::Instantiate(templates.Get("Battery_5W"), nullptr);
   battery->SetPosition({0, 0.3f, 0});
-  battery->SetLocalScale({0.3f, 0.4f, 0.3f});
-  battery->AddComponent<zl::Rigidbody>();
-  battery->AddComponent<zl::MeshCollider>()->SetMesh(zl::Mesh::Primitive("box"));
-  zl::Node* far = zl::Node::Create("Battery_1W");
-  far->SetTag("FallObject");
+  zl::Node* far = zl::Instantiate(templates.Get("Battery_1W"), nullptr);
   far->SetPosition({3, 0.3f, 0});
-  far->SetLocalScale({0.3f, 0.4f, 0.3f});
-  far->AddComponent<zl::Rigidbody>();
-  far->AddComponent<zl::MeshCollider>()->SetMesh(zl::Mesh::Primitive("box"));
 
   world.engine.RunFor(1.5);
   EXPECT_TRUE(tiles[0]->isTrigger());
@@ -209,4 +216,25 @@ TEST(HoleCollisionPhysics, AnObjectOverTheHoleDropsThroughTheOpenedFloor) {
   EXPECT_FLOAT_EQ(gauge, 1);
   EXPECT_LT(battery->position().y, -1);         // fell through everything
   EXPECT_NEAR(far->position().y, 0.2f, 0.05f);  // rests on its closed tile
+}
+
+// A new kind of falling object is its template's data alone: here one the game has never heard
+// of, written as a stage's data would be and dropped over the hole of the running game.
+TEST(HoleCollisionPhysics, ANewKindOfObjectIsSwallowedForTheEnergyItsDataNames) {
+  zl::Summary::Reset();
+  testing_support::GameWorld w;
+  zl::Vec3 at = w.hole()->hole_clone()->position() + zl::Vec3{0, 0.6f, 0};
+  zl::LoadSceneText(R"({"nodes": [{"name": "FlyWheel", "tag": "FallObject", "scale": [0.3, 0.3, 0.3], "components": [
+      {"type": "Rigidbody", "mass": 1}, {"type": "BoxCollider"},
+      {"type": "FallObject", "energy": 35, "sound": "fall_large"}]}]})",
+                    "fixture");
+  zl::Ref<zl::Node> wheel = zl::FindActiveNode("FlyWheel");
+  ASSERT_TRUE(wheel);
+  wheel->SetPosition(at);
+  w.engine.RunFor(1.5);
+  EXPECT_FLOAT_EQ(w.hole()->energy(), 35);
+  EXPECT_TRUE(wheel->GetComponent<zl::BoxCollider>()->isTrigger());
+  EXPECT_EQ(zl::Summary::Section("sound")["effects"].value("fall_large", 0), 1);
+  w.engine.RunFor(4);
+  EXPECT_FALSE(wheel);
 }

@@ -6,6 +6,7 @@
 #include "hole/HoleCollision.h"
 #include "platform/io/summary.h"
 #include "platform/physics/physics.h"
+#include "platform/scene/loader.h"
 #include "sound/GameSound.h"
 #include "support/world.h"
 #include "sweep/EdgeCollision.h"
@@ -21,8 +22,7 @@ struct GameSoundHooks : testing::Test {
     auto* se = Node::Create("Sound")->AddComponent<GameSE>();
     se->repeat_interval = 0;  // count every play
     auto clip = AudioClip::FromSamples("tick", std::vector<float>(200, 0.1f));
-    for (const char* name :
-         {SoundName::kFallSmall, SoundName::kFallMedium, SoundName::kFallLarge, SoundName::kGrassCut, SoundName::kCoin})
+    for (const char* name : {"fall_small", "fall_medium", "fall_large", SoundName::kGrassCut, SoundName::kCoin})
       se->se_list.push_back({name, 1, clip});
     world.Frames(1);
   }
@@ -38,12 +38,15 @@ TEST_F(GameSoundHooks, ObjectsFallingIntoTheHoleSoundByTheirSize) {
   auto* volume = Node::Create("HoleCollision")->AddComponent<HoleCollision>();
   volume->SetCallBack_Gauge([](float) {});
   volume->SetCallBack_Energy([](float) {});
-  for (const char* name : {"Battery_1W", "Battery_5W", "Battery_10W", "CarBattery", "SolorPanel"})
-    volume->OnTriggerEnter(Object(name, "FallObject"));
+  for (const char* name : {"Battery_1W", "Battery_5W", "Battery_10W", "CarBattery", "SolorPanel"}) {
+    Node* n = Instantiate(TemplateLibrary::Of(world.engine).Get(name), nullptr);
+    volume->OnTriggerEnter(n->GetComponent<Collider>());
+  }
+  volume->OnTriggerEnter(Object("Pebble", "FallObject"));    // no data of its own: no sound
   volume->OnTriggerEnter(Object("Battery_1W", "Untagged"));  // not a falling object
-  EXPECT_EQ(Count(SoundName::kFallSmall), 2);
-  EXPECT_EQ(Count(SoundName::kFallMedium), 1);
-  EXPECT_EQ(Count(SoundName::kFallLarge), 2);
+  EXPECT_EQ(Count("fall_small"), 2);
+  EXPECT_EQ(Count("fall_medium"), 1);
+  EXPECT_EQ(Count("fall_large"), 2);
 }
 
 TEST_F(GameSoundHooks, EveryCutTuftSoundsAndEveryFifthPaysACoin) {

@@ -42,8 +42,7 @@ TEST(GameSoundPlay, EffectsAndMusicFollowThePlayCycle) {
   EXPECT_LE(changes, time_ups);
 
   // Objects fell into the hole, tufts were cut and every fifth tuft showed a coin.
-  int falls = Count(effects, SoundName::kFallSmall) + Count(effects, SoundName::kFallMedium) +
-              Count(effects, SoundName::kFallLarge);
+  int falls = Count(effects, "fall_small") + Count(effects, "fall_medium") + Count(effects, "fall_large");
   EXPECT_GT(falls, 0);
   int tufts = 0;
   for (const auto& p : s["parts"]) tufts += p.value("tufts", 0);

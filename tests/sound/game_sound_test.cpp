@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "hole/FallObject.h"
 #include "platform/core/log.h"
 #include "platform/io/summary.h"
+#include "platform/scene/loader.h"
 #include "sound/GameSound.h"
 #include "support/world.h"
 
@@ -80,13 +84,20 @@ TEST_F(GameSoundTest, EffectsAreCountedByNameAndBurstsSoundOnce) {
   EXPECT_EQ(EffectCount("no_such_effect"), 0);
 }
 
+// The effects the code names, and those the falling objects name in their data.
 TEST_F(GameSoundTest, EveryEffectTheGameNamesIsInTheTable) {
-  const char* names[] = {SoundName::kFallSmall,       SoundName::kFallMedium, SoundName::kFallLarge,
-                         SoundName::kGrassCut,        SoundName::kCoin,       SoundName::kPurchase,
-                         SoundName::kPurchaseRefused, SoundName::kTimeUp,     SoundName::kPartChange,
-                         SoundName::kButtonClick};
+  std::vector<std::string> names = {SoundName::kGrassCut,        SoundName::kCoin,   SoundName::kPurchase,
+                                    SoundName::kPurchaseRefused, SoundName::kTimeUp, SoundName::kPartChange,
+                                    SoundName::kButtonClick};
+  for (const char* object : {"Battery_1W", "Battery_5W", "Battery_10W", "CarBattery", "SolorPanel"}) {
+    const Node* root = TemplateLibrary::Of(world->engine).Get(object).root();
+    const FallObject* fall = root ? root->GetComponent<FallObject>() : nullptr;
+    ASSERT_NE(fall, nullptr) << object;
+    if (std::find(names.begin(), names.end(), fall->sound) == names.end()) names.push_back(fall->sound);
+  }
+  EXPECT_EQ(names.size(), 10u);  // the three sizes of fall among them
   LogCapture log;
-  for (const char* name : names) {
+  for (const std::string& name : names) {
     GameSound::PlaySE(name);
     EXPECT_EQ(EffectCount(name), 1) << name;
   }
@@ -125,19 +136,6 @@ TEST_F(GameSoundTest, SwitchesAreKeptBetweenLaunches) {
   Seconds(0.6);
   EXPECT_TRUE(GameSound::Music()->bgmSource->IsPlaying());
   EXPECT_EQ(world->store.GetInt(GameSound::kMusicKey), 1);
-}
-
-TEST(GameSound, FallingObjectsSoundByTheirSize) {
-  const struct {
-    const char* name;
-    const char* effect;
-  } cases[] = {
-      {"Battery_1W", SoundName::kFallSmall},   {"Battery_5W", SoundName::kFallSmall},
-      {"Battery_10W", SoundName::kFallMedium}, {"CarBattery", SoundName::kFallLarge},
-      {"SolorPanel", SoundName::kFallLarge},   {"Battery_5W(Clone)", SoundName::kFallSmall},
-      {"Unknown", SoundName::kFallMedium},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(GameSound::FallEffectFor(c.name), c.effect) << c.name;
 }
 
 TEST(GameSound, WithoutASoundNodeEverythingIsHarmless) {
