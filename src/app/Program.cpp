@@ -409,205 +409,279 @@ int RunProgram(const std::vector<std::string>& args) {
 
 namespace {
 
-int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
-  std::string error;
-  if (!o.assets.empty()) {
-    if (!std::filesystem::is_directory(o.assets)) {
-      Fail("the assets folder " + o.assets + " does not exist");
-      return 2;
-    }
-    zl::Assets::SetOverrideDir(o.assets);
-  }
-  std::string asset_dirs;
-  for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
-  zl::Log::Info("assets from " + asset_dirs);
+// One run of the game, in the order of its steps: the assets and the replay, the store, the
+// seed, the engine, the scene (built while the window opens), the start options (--dev,
+// --course), the play in the window or headless, and the summary. A step answers 0 to go
+// on, or the exit status that ends the run there.
+//
+// The run lives on the heap: in the browser the window loop never returns and the stack it
+// was called from is reused, while what the run holds lives on with the page.
+class GameRun {
+ public:
+  GameRun(const ProgramOptions& o, std::filesystem::path data_dir) : o_(o), data_dir_(std::move(data_dir)) {}
 
-  std::unique_ptr<zl::ScriptedPointer> script;
-  if (!o.script.empty()) {
-    if (std::filesystem::is_directory(o.script)) {
-      Fail("the replay " + o.script + " is a folder, not a file");
+  int Play() {
+    if (int code = UseAssets()) return code;
+    if (int code = LoadReplay()) return code;
+    if (int code = OpenStore()) return code;
+    SeedRandom();
+    MakeEngine();
+    if (int code = FindScene()) return code;
+    if (int code = OpenWindowWhileTheSceneBuilds()) return code;
+    if (int code = AdoptScene()) return code;
+    if (int code = ApplyStartOptions()) return code;
+    if (int code = o_.headless ? PlayWithoutWindow() : PlayInWindow()) return code;
+    return Report();
+  }
+
+ private:
+  // --assets: a folder searched before the packaged assets.
+  int UseAssets() {
+    if (!o_.assets.empty()) {
+      if (!std::filesystem::is_directory(o_.assets)) {
+        Fail("the assets folder " + o_.assets + " does not exist");
+        return 2;
+      }
+      zl::Assets::SetOverrideDir(o_.assets);
+    }
+    std::string asset_dirs;
+    for (const auto& dir : zl::Assets::SearchDirs()) asset_dirs += (asset_dirs.empty() ? "" : ", ") + dir.string();
+    zl::Log::Info("assets from " + asset_dirs);
+    return 0;
+  }
+
+  // --script: the pointer events to replay.
+  int LoadReplay() {
+    if (o_.script.empty()) return 0;
+    if (std::filesystem::is_directory(o_.script)) {
+      Fail("the replay " + o_.script + " is a folder, not a file");
       return 2;
     }
-    auto loaded = zl::ScriptedPointer::Load(o.script, error);
+    std::string error;
+    auto loaded = zl::ScriptedPointer::Load(o_.script, error);
     if (!loaded) {
       Fail(error);
       return 2;
     }
-    script = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
+    script_ = std::make_unique<zl::ScriptedPointer>(std::move(*loaded));
+    return 0;
   }
 
-  // What the run keeps lives on the heap: in the browser, RunWindow never returns and this
-  // function's stack is reused, while its heap objects live on with the page.
-  std::unique_ptr<zl::Store> store_owner;
-  try {
-    store_owner = std::make_unique<zl::Store>(data_dir);
-  } catch (const zl::StoreBusyError& e) {
-    Fail(std::string(e.what()) + "; start the game again once it is free");
-    return kExitStoreBusy;
+  int OpenStore() {
+    try {
+      store_ = std::make_unique<zl::Store>(data_dir_);
+    } catch (const zl::StoreBusyError& e) {
+      Fail(std::string(e.what()) + "; start the game again once it is free");
+      return kExitStoreBusy;
+    }
+    zl::Store::SetCurrent(store_.get());
+    return 0;
   }
-  zl::Store& store = *store_owner;
-  zl::Store::SetCurrent(&store);
 
   // Seeded before the scene loads, and named in the summary, so that any run can be replayed.
-  const uint64_t seed = o.seed ? *o.seed : std::random_device{}();
-  zl::Random::Seed(seed);
-  zl::Summary::Reset();
-  zl::Summary::Root()["seed"] = seed;
+  void SeedRandom() {
+    const uint64_t seed = o_.seed ? *o_.seed : std::random_device{}();
+    zl::Random::Seed(seed);
+    zl::Summary::Reset();
+    zl::Summary::Root()["seed"] = seed;
+  }
 
-  // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
-  auto audio = std::make_unique<zl::AudioDevice>(zl::AudioMixer::Main());
-  auto bot = std::make_unique<AutoPlayer>();
-  auto engine_owner = std::make_unique<zl::Engine>();
-  zl::Engine& engine = *engine_owner;
-  std::optional<FrameProfile> profile;
-  if (!o.profile.empty()) profile.emplace(engine, ProgramStart());
-  if (o.headless) {
-    engine.SetScreen(o.screen_w > 0 ? o.screen_w : kHeadlessScreen.first,
-                     o.screen_h > 0 ? o.screen_h : kHeadlessScreen.second);
-    if (o.safe_area) engine.SetSafeArea(*o.safe_area);
-  } else {
-    engine.SetScreen(o.screen_w > 0 ? o.screen_w : 540, o.screen_h > 0 ? o.screen_h : 960);  // until the window opens
+  // The engine with its screen and its finger (a replay, the built-in player, or the mouse).
+  void MakeEngine() {
+    // Sound plays on the machine's device, or on SDL's dummy driver where there is none.
+    audio_ = std::make_unique<zl::AudioDevice>(zl::AudioMixer::Main());
+    bot_ = std::make_unique<AutoPlayer>();
+    engine_ = std::make_unique<zl::Engine>();
+    if (!o_.profile.empty()) profile_.emplace(*engine_, ProgramStart());
+    if (o_.headless) {
+      engine_->SetScreen(o_.screen_w > 0 ? o_.screen_w : kHeadlessScreen.first,
+                         o_.screen_h > 0 ? o_.screen_h : kHeadlessScreen.second);
+      if (o_.safe_area) engine_->SetSafeArea(*o_.safe_area);
+    } else {
+      engine_->SetScreen(o_.screen_w > 0 ? o_.screen_w : 540,
+                         o_.screen_h > 0 ? o_.screen_h : 960);  // until the window opens
+    }
+    if (script_)
+      engine_->SetPointerSource(script_.get());
+    else if (o_.autoplay)
+      engine_->SetPointerSource(bot_.get());
   }
-  if (script)
-    engine.SetPointerSource(script.get());
-  else if (o.autoplay)
-    engine.SetPointerSource(bot.get());
-  const char* default_scene = o.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
-  std::filesystem::path scene = o.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o.scene);
-  if (scene.empty()) {
-    Fail(std::string("the scene ") + default_scene + " is not in the assets");
-    return 2;
+
+  int FindScene() {
+    const char* default_scene = o_.course.empty() ? "scenes/Main.json" : CoursePreview::kScene;
+    scene_ = o_.scene.empty() ? zl::Assets::Resolve(default_scene) : std::filesystem::path(o_.scene);
+    if (scene_.empty()) {
+      Fail(std::string("the scene ") + default_scene + " is not in the assets");
+      return 2;
+    }
+    return 0;
   }
+
   // In a window the scene is built on a worker thread, from when SDL's video has started,
   // while this one opens the window and its OpenGL context (they take about as long);
-  // headless it is built here.
-  auto build = [&scene] { return zl::BuildSceneFile(scene); };
-  std::future<zl::BuiltScene> built;
-  // Making the glyphs of the first texts would cost the first frame some 15 ms: the printable
-  // ASCII ones are made aside too (nothing else touches the font before the window loop runs).
-  std::future<void> glyphs;
-  auto make_glyphs = [] {
-    if (auto font = zl::Font::Default())
-      for (char32_t c = U' '; c <= U'~'; ++c) font->Glyph(c);
-  };
-  zl::WindowRunOptions w;
-  std::shared_ptr<zl::GlWindow> window;
-  if (!o.headless) {
-    w.title = kWindowTitle;
-    if (o.screen_w > 0) w.screen = std::make_pair(o.screen_w, o.screen_h);
+  // headless it is built by AdoptScene.
+  int OpenWindowWhileTheSceneBuilds() {
+    if (o_.headless) return 0;
+    w_.title = kWindowTitle;
+    if (o_.screen_w > 0) w_.screen = std::make_pair(o_.screen_w, o_.screen_h);
     // A replay or the bot plays the headless game: its fixed frames on its screen (the
     // window shows it scaled), since where the bot aims depends on the screen's pixels.
-    w.fixed_steps = script != nullptr || o.autoplay;
-    if (w.fixed_steps && !w.screen) w.screen = kHeadlessScreen;
-    w.vsync = !o.no_vsync;
-    w.place = LoadWindowPlace(store);
+    w_.fixed_steps = script_ != nullptr || o_.autoplay;
+    if (w_.fixed_steps && !w_.screen) w_.screen = kHeadlessScreen;
+    w_.vsync = !o_.no_vsync;
+    w_.place = LoadWindowPlace(*store_);
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
     try {
-      window = zl::OpenRunWindow(w, [&] {
-        built = std::async(kBuildAside, build);
-        if (kBuildAside == std::launch::async) glyphs = std::async(std::launch::async, make_glyphs);
+      window_ = zl::OpenRunWindow(w_, [this] {
+        built_ = std::async(kBuildAside, [this] { return zl::BuildSceneFile(scene_); });
+        // Making the glyphs of the first texts would cost the first frame some 15 ms: the
+        // printable ASCII ones are made aside too (nothing else touches the font before the
+        // window loop runs).
+        if (kBuildAside == std::launch::async) glyphs_ = std::async(std::launch::async, MakeAsciiGlyphs);
       });
     } catch (const std::exception& e) {
       zl::Log::Error(e.what());
       return 3;
     }
-  }
-  if (!built.valid()) built = std::async(std::launch::deferred, build);
-  try {
-    zl::AdoptScene(built.get());
-  } catch (const zl::SceneDataError& e) {
-    Fail(e.what());
-    return 2;
+    return 0;
   }
 
-  StoreNotice::Add();
-
-  if (o.dev) {
-    Startup* startup = nullptr;
-    for (const auto& r : engine.roots())
-      if (!startup) startup = r->GetComponentInChildren<Startup>(true);
-    if (!startup) {
-      Fail(std::string("the scene ") + scene.string() + " has no Startup to boot into the developer menu");
-      return 2;
-    }
-    startup->SetBootToDevTop(true);
+  static void MakeAsciiGlyphs() {
+    if (auto font = zl::Font::Default())
+      for (char32_t c = U' '; c <= U'~'; ++c) font->Glyph(c);
   }
 
-  double seconds = o.seconds;
-  if (!o.course.empty()) {
-    CoursePreview* preview = nullptr;
-    for (const auto& r : engine.roots())
-      if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
-    if (!preview) {
-      Fail(std::string("the scene ") + scene.string() + " has no CoursePreview");
+  int AdoptScene() {
+    if (!built_.valid()) built_ = std::async(std::launch::deferred, [this] { return zl::BuildSceneFile(scene_); });
+    try {
+      zl::AdoptScene(built_.get());
+    } catch (const zl::SceneDataError& e) {
+      Fail(e.what());
       return 2;
     }
-    preview->sheet = o.course;
-    if (!preview->Build()) {
-      Fail(preview->Error());
-      return 2;
-    }
-    // Headless, by default the marker runs the course once (and a frame more).
-    if (seconds < 0) seconds = preview->PlaySeconds() + 0.1;
+    StoreNotice::Add();
+    return 0;
   }
-  if (!o.headless) {
-    w.fps = o.fps;
-    w.safe_area = o.safe_area;
-    w.seconds = seconds;
-    if (!o.screenshots.empty()) w.screenshots_dir = o.screenshots;
-    w.screenshot_every = o.screenshot_every;
-    w.use_mouse = script == nullptr && !o.autoplay;
-    w.on_close = [&store](const zl::WindowPlace& place) { SaveWindowPlace(store, place); };
-    w.on_pause = [audio = audio.get()](bool paused) { audio->SetPaused(paused); };
-    if (profile) w.frame_observer = &*profile;
-    w.on_developer_key = [&engine] {
-      for (const auto& r : engine.roots())
+
+  // --dev boots into the developer menu; --course shows a map sheet's course (and, headless,
+  // plays it once by default).
+  int ApplyStartOptions() {
+    if (o_.dev) {
+      Startup* startup = nullptr;
+      for (const auto& r : engine_->roots())
+        if (!startup) startup = r->GetComponentInChildren<Startup>(true);
+      if (!startup) {
+        Fail(std::string("the scene ") + scene_.string() + " has no Startup to boot into the developer menu");
+        return 2;
+      }
+      startup->SetBootToDevTop(true);
+    }
+    seconds_ = o_.seconds;
+    if (!o_.course.empty()) {
+      CoursePreview* preview = nullptr;
+      for (const auto& r : engine_->roots())
+        if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
+      if (!preview) {
+        Fail(std::string("the scene ") + scene_.string() + " has no CoursePreview");
+        return 2;
+      }
+      preview->sheet = o_.course;
+      if (!preview->Build()) {
+        Fail(preview->Error());
+        return 2;
+      }
+      // Headless, by default the marker runs the course once (and a frame more).
+      if (seconds_ < 0) seconds_ = preview->PlaySeconds() + 0.1;
+    }
+    return 0;
+  }
+
+  int PlayInWindow() {
+    w_.fps = o_.fps;
+    w_.safe_area = o_.safe_area;
+    w_.seconds = seconds_;
+    if (!o_.screenshots.empty()) w_.screenshots_dir = o_.screenshots;
+    w_.screenshot_every = o_.screenshot_every;
+    w_.use_mouse = script_ == nullptr && !o_.autoplay;
+    w_.on_close = [store = store_.get()](const zl::WindowPlace& place) { SaveWindowPlace(*store, place); };
+    w_.on_pause = [audio = audio_.get()](bool paused) { audio->SetPaused(paused); };
+    if (profile_) w_.frame_observer = &*profile_;
+    w_.on_developer_key = [engine = engine_.get()] {
+      for (const auto& r : engine->roots())
         if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
     };
-    if (glyphs.valid()) glyphs.get();
-    int code = zl::RunWindow(engine, w, std::move(window));
-    if (code != 0) return code;
-  } else {
+    if (glyphs_.valid()) glyphs_.get();
+    return zl::RunWindow(*engine_, w_, std::move(window_));
+  }
+
+  int PlayWithoutWindow() {
     zl::Renderer* renderer = nullptr;
     std::optional<zl::ScreenshotTaker> shots;
-    if (!o.screenshots.empty()) {
+    if (!o_.screenshots.empty()) {
       try {
-        renderer = &zl::AddOffscreenRenderer(engine);
-        shots.emplace(o.screenshots, o.screenshot_every);
+        renderer = &zl::AddOffscreenRenderer(*engine_);
+        shots.emplace(o_.screenshots, o_.screenshot_every);
       } catch (const std::exception& e) {
         Fail(e.what());
         return 3;
       }
     }
     PlayHeadless(
-        engine, seconds,
+        *engine_, seconds_,
         [&] {
-          if (shots) shots->AfterFrame(engine, *renderer);
+          if (shots) shots->AfterFrame(*engine_, *renderer);
         },
-        profile ? &*profile : nullptr);
+        profile_ ? &*profile_ : nullptr);
+    return 0;
   }
 
-  if (profile && !profile->Write(o.profile, &error)) {
-    Fail(error);
-    return 2;
-  }
-  SummariseBoot(engine);
-  if (int sig = zl::StopSignal::Received()) zl::Summary::Root()["stopped_by"] = SignalName(sig);
-  engine_owner.reset();  // the game saves what it holds as it shuts down
-  PlayReport::StoreAtExit();
-  std::cout << SummaryText();
-  if (!o.summary.empty()) {
-    std::FILE* f = std::fopen(o.summary.c_str(), "w");
-    if (!f) {
-      Fail(std::string("cannot write the summary to ") + o.summary);
+  // The profile, the game's last saves as it shuts down, and the summary on stdout and in
+  // --summary's file.
+  int Report() {
+    std::string error;
+    if (profile_ && !profile_->Write(o_.profile, &error)) {
+      Fail(error);
       return 2;
     }
-    std::string text = zl::Summary::Root().dump(2) + "\n";
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    SummariseBoot(*engine_);
+    if (int sig = zl::StopSignal::Received()) zl::Summary::Root()["stopped_by"] = SignalName(sig);
+    engine_.reset();  // the game saves what it holds as it shuts down
+    PlayReport::StoreAtExit();
+    std::cout << SummaryText();
+    if (!o_.summary.empty()) {
+      std::FILE* f = std::fopen(o_.summary.c_str(), "w");
+      if (!f) {
+        Fail(std::string("cannot write the summary to ") + o_.summary);
+        return 2;
+      }
+      std::string text = zl::Summary::Root().dump(2) + "\n";
+      std::fwrite(text.data(), 1, text.size(), f);
+      std::fclose(f);
+    }
+    audio_->LeaveToExit();
+    return zl::StopSignal::ExitCode();
   }
-  audio->LeaveToExit();
-  return zl::StopSignal::ExitCode();
+
+  const ProgramOptions o_;  // a copy: in the browser the caller's options are gone
+  const std::filesystem::path data_dir_;
+  // What the run holds, in the order it is made (and so undone in the reverse order).
+  std::unique_ptr<zl::ScriptedPointer> script_;
+  std::unique_ptr<zl::Store> store_;
+  std::unique_ptr<zl::AudioDevice> audio_;
+  std::unique_ptr<AutoPlayer> bot_;
+  std::unique_ptr<zl::Engine> engine_;
+  std::optional<FrameProfile> profile_;
+  std::filesystem::path scene_;
+  std::future<zl::BuiltScene> built_;
+  std::future<void> glyphs_;
+  zl::WindowRunOptions w_;
+  std::shared_ptr<zl::GlWindow> window_;
+  double seconds_ = -1;  // game time to play: --seconds, or a course's length
+};
+
+int RunGame(const ProgramOptions& o, const std::filesystem::path& data_dir) {
+  auto run = std::make_unique<GameRun>(o, data_dir);
+  return run->Play();
 }
 
 }  // namespace
