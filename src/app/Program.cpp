@@ -409,6 +409,14 @@ int RunProgram(const std::vector<std::string>& args) {
 
 namespace {
 
+// The first component of type T in the scene, hidden nodes included.
+template <class T>
+T* FindInScene(const zl::Engine& engine) {
+  for (const auto& r : engine.roots())
+    if (T* t = r->GetComponentInChildren<T>(true)) return t;
+  return nullptr;
+}
+
 // One run of the game, in the order of its steps: the assets and the replay, the store, the
 // seed, the engine, the scene (built while the window opens), the start options (--dev,
 // --course), the play in the window or headless, and the summary. A step answers 0 to go
@@ -567,9 +575,7 @@ class GameRun {
   // plays it once by default).
   int ApplyStartOptions() {
     if (o_.dev) {
-      Startup* startup = nullptr;
-      for (const auto& r : engine_->roots())
-        if (!startup) startup = r->GetComponentInChildren<Startup>(true);
+      Startup* startup = FindInScene<Startup>(*engine_);
       if (!startup) {
         Fail(std::string("the scene ") + scene_.string() + " has no Startup to boot into the developer menu");
         return 2;
@@ -578,9 +584,7 @@ class GameRun {
     }
     seconds_ = o_.seconds;
     if (!o_.course.empty()) {
-      CoursePreview* preview = nullptr;
-      for (const auto& r : engine_->roots())
-        if (!preview) preview = r->GetComponentInChildren<CoursePreview>(true);
+      CoursePreview* preview = FindInScene<CoursePreview>(*engine_);
       if (!preview) {
         Fail(std::string("the scene ") + scene_.string() + " has no CoursePreview");
         return 2;
@@ -607,8 +611,7 @@ class GameRun {
     w_.on_pause = [audio = audio_.get()](bool paused) { audio->SetPaused(paused); };
     if (profile_) w_.frame_observer = &*profile_;
     w_.on_developer_key = [engine = engine_.get()] {
-      for (const auto& r : engine->roots())
-        if (App* app = r->GetComponentInChildren<App>(true)) return app->StartDevTop();
+      if (App* app = FindInScene<App>(*engine)) app->StartDevTop();
     };
     if (glyphs_.valid()) glyphs_.get();
     return zl::RunWindow(*engine_, w_, std::move(window_));
