@@ -698,13 +698,13 @@ SOUND_EFFECTS = {"fall_small": 0.7, "fall_medium": 0.8, "fall_large": 0.9, "gras
 def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
     """`first_stage` names a stage ahead of the regular ones (index 0), as a suffix of its templates;
     the Sweep part's stages stand `sweep_x` m beside the Hole part's, clear of them."""
-    first = [first_stage] if first_stage else []
+    stages = ([first_stage] if first_stage else []) + STAGES
     hole_stage = {"type": "StageController", "hole_": "Hole",
-                  "floors_hole_": ["HoleFloor_" + n for n in first + ["0", "1"]],
-                  "fallObjects": ["FallObjects_" + n for n in first + ["0", "1"]], "cameraOffset": [0, 11, -7.5]}
+                  "floors_hole_": ["HoleFloor_" + n for n in stages],
+                  "fallObjects": ["FallObjects_" + n for n in stages], "cameraOffset": [0, 11, -7.5]}
     sweep_stage = {"type": "StageController", "player": "LawnMower",
-                   "floor_sweep_": ["LawnFloor_" + n for n in first + ["0", "1"]],
-                   "village_sweep_": ["Village_" + n for n in first + ["0", "1"]], "grass": "Grass", "add_money_ui": "CoinPopup",
+                   "floor_sweep_": ["LawnFloor_" + n for n in stages],
+                   "village_sweep_": ["Village_" + n for n in stages], "grass": "Grass", "add_money_ui": "CoinPopup",
                    "subtruct_energy_": 5, "cameraOffset": [0, 12, -8.5]}
     scene = {"nodes": [
         node("Startup", comps=[{"type": "Startup", "app_": "/App"}]),
@@ -744,6 +744,10 @@ def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
 
 
 # ---------------------------------------------------------------- stages
+
+# The stages of the game, by index: stage N is HoleFloor_N with FallObjects_N for the Hole
+# part and LawnFloor_N with Village_N for the Sweep part, each written by main() below.
+STAGES = ["0", "1"]
 
 
 def main():
