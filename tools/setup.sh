@@ -10,7 +10,7 @@ packages=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libgl1-mesa-dri libepoxy-dev libstb-dev libbullet-dev
   libsqlite3-dev libcurl4-openssl-dev libpcre2-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
   fonts-ipafont-gothic xvfb xauth
 )
 # The fuzz build (tests/fuzz/run.sh) needs clang and its sanitizer and libFuzzer runtimes.

@@ -13,9 +13,20 @@ import os
 import random
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TEMPLATES = os.path.join(ROOT, "assets", "templates")
-SCENES = os.path.join(ROOT, "assets", "scenes")
+# The game's own stages go to assets/, which is packaged; the stress stage to tests/assets/,
+# which the tests and benchmarks read and the player's package leaves out.
+GAME_ASSETS = os.path.join(ROOT, "assets")
+TEST_ASSETS = os.path.join(ROOT, "tests", "assets")
+TEMPLATES = os.path.join(GAME_ASSETS, "templates")
+SCENES = os.path.join(GAME_ASSETS, "scenes")
 UPGRADE_ROWS = os.path.join(ROOT, "src", "game", "UpgradeRows.inc")
+
+
+def write_to(assets):
+    """Sends the templates and scenes written from now on to the asset folder `assets`."""
+    global TEMPLATES, SCENES
+    TEMPLATES, SCENES = os.path.join(assets, "templates"), os.path.join(assets, "scenes")
+
 
 # ---------------------------------------------------------------- the shop's upgrades
 
@@ -711,7 +722,7 @@ def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
         node("SystemCore", comps=[{"type": "GlobalObject"}], children=[node("MapData", comps=[{"type": "MapData"}])]),
         node("EventSystem", comps=[{"type": "EventSystem"}]),
         node("Sound", comps=[
-            {"type": "GameBGM", "bgm": "sounds/bgm_loop.wav", "max_bgm_vol": 0.45},
+            {"type": "GameBGM", "bgm": "sounds/bgm_loop.ogg", "max_bgm_vol": 0.45},
             {"type": "GameSE", "se_list": [
                 {"name": n, "vol": v, "clip": "sounds/%s.wav" % n} for n, v in SOUND_EFFECTS.items()]}],
              children=[instance("SoundSwitches", name="SoundSwitches")]),
@@ -790,7 +801,9 @@ def main():
     w, d = lawn_floor("LawnFloor_1", 8, 14, 3.0, beds=FLOWER_BEDS, spots_per_side=2)
     village("Village_1", w, d, seed=5, houses_per_side=5)
     main_scene()
+    write_to(TEST_ASSETS)
     stress_stage()
+    write_to(GAME_ASSETS)
 
 
 # ---------------------------------------------------------------- stress stage
@@ -828,7 +841,7 @@ def stress_stage():
     pieces whose 0.4 m tiles take over only under the hole, and a 50 x 50 lawn of 10,000 tufts.
     scenes/Stress.json plays it as stage 0 (the regular stages follow as 1 and 2):
 
-        ./run.sh --scene assets/scenes/Stress.json
+        ./run.sh --scene tests/assets/scenes/Stress.json
     """
     for name, d in FALL_OBJECTS.items():
         fall_object_template(name, d, file_name=name + "_Resting", asleep=True)

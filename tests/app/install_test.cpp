@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 using testing_support::RunCommand;
 
 // `cmake --install` makes a game that plays from anywhere with what was installed: run from
-// another folder, it reads its assets from the prefix and nowhere else.
+// another folder, it reads its assets from the prefix and nowhere else. What only the tests
+// and benchmarks play (tests/assets/) is not installed.
 TEST(Install, TheInstalledGamePlaysACycleFromItsOwnAssets) {
   testing_support::TempDir dir;
   const fs::path prefix = dir.path / "prefix";
@@ -24,9 +25,13 @@ TEST(Install, TheInstalledGamePlaysACycleFromItsOwnAssets) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
 
   const fs::path assets = prefix / "share/zestlow/assets";
+  const fs::path test_assets = fs::path(ZL_TESTS_DIR) / "assets";
+  for (const auto& entry : fs::recursive_directory_iterator(test_assets))
+    if (entry.is_regular_file())
+      EXPECT_FALSE(fs::exists(assets / fs::relative(entry.path(), test_assets))) << entry.path();
   const fs::path summary = dir.path / "summary.json";
   auto play = RunCommand("cd \"" + dir.path.string() + "\" && env -u ZL_ASSETS \"" + (prefix / "bin/zestlow").string() +
-                         "\" --headless --seconds 95 --script \"" + (assets / "replays/first_cycle.txt").string() +
+                         "\" --headless --seconds 95 --script \"" + (test_assets / "replays/first_cycle.txt").string() +
                          "\" --data-dir data --summary \"" + summary.string() + "\"");
   ASSERT_EQ(play.exit_code, 0) << play.out;
   EXPECT_NE(play.out.find("assets from " + assets.string() + "\n"), std::string::npos) << play.out;

@@ -31,7 +31,7 @@ std::string ReadFile(const fs::path& file) {
   return text.str();
 }
 
-std::string Replay() { return std::string(ZL_TESTS_DIR) + "/../assets/replays/first_cycle.txt"; }
+std::string Replay() { return std::string(ZL_TESTS_DIR) + "/assets/replays/first_cycle.txt"; }
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 # Builds the fuzz programs with clang (address and undefined-behaviour sanitizers) into
 # build-fuzz/ and runs each one for SECONDS (default 10), one after the other.
 #   tests/fuzz/run.sh [SECONDS] [NAME...]     NAME: scene, template, replay, csv_row, ...
-# The corpus of each program grows in build-fuzz/corpus/NAME (seeded from assets/ and
-# tests/fuzz/seeds/ on every run); an input that crashes, leaks, times out or runs out of
+# The corpus of each program grows in build-fuzz/corpus/NAME (seeded from assets/, tests/assets/
+# and tests/fuzz/seeds/ on every run); an input that crashes, leaks, times out or runs out of
 # memory is written to build-fuzz/findings/ and the script fails.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -19,16 +19,17 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 # Per program: the seed files or folders, the longest input and the dictionary.
 declare -A seeds=(
   [scene]="assets/scenes tests/fuzz/seeds/scene tests/app/fixtures"
-  [template]="assets/templates"
-  [replay]="assets/replays tests/fuzz/seeds/replay"
+  [template]="assets/templates tests/assets/templates"
+  [replay]="tests/assets/replays tests/fuzz/seeds/replay"
   [csv_row]="tests/fuzz/seeds/csv_row"
   [sheet_book]="tests/fuzz/seeds/sheet_book"
   [game_data]="assets/resources/data_def_rel.json"
   [course]="assets/resources/output.json"
   [wav]="assets/sounds tests/fuzz/seeds/wav"
+  [ogg]="tests/fuzz/seeds/ogg"
 )
 declare -A max_len=([wav]=65536 [csv_row]=1024 [replay]=4096)
-declare -A dict=([replay]=replay.dict [csv_row]="" [wav]=wav.dict)
+declare -A dict=([replay]=replay.dict [csv_row]="" [wav]=wav.dict [ogg]=ogg.dict)
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -226,7 +226,7 @@ TEST(SoundBgm, AFadeInOfNoLengthGoesStraightToFullVolume) {
 TEST(SoundBgm, SceneDataSetsTheClipAndTimes) {
   Engine engine;
   std::vector<Node*> roots = LoadSceneText(R"({"nodes": [{"name": "Music", "components": [
-      {"type": "SoundBGMBase", "bgm": "sounds/bgm_loop.wav", "max_bgm_vol": 0.6,
+      {"type": "SoundBGMBase", "bgm": "sounds/bgm_loop.ogg", "max_bgm_vol": 0.6,
        "BGM_FADE_IN_TIME": 3}]}]})",
                                            "music.json");
   auto* bgm = roots.at(0)->GetComponent<SoundBGMBase>();

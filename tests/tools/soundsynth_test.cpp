@@ -16,8 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kSounds = fs::path(ZL_SOURCE_ASSETS) / "sounds";
-const char* const kNames[] = {"bgm_loop", "fall_small",       "fall_medium", "fall_large",  "grass_cut",   "coin",
-                              "purchase", "purchase_refused", "time_up",     "part_change", "button_click"};
+// The music is Ogg Vorbis, the effects WAV.
+const char* const kFiles[] = {"bgm_loop.ogg",  "fall_small.wav",  "fall_medium.wav", "fall_large.wav",
+                              "grass_cut.wav", "coin.wav",        "purchase.wav",    "purchase_refused.wav",
+                              "time_up.wav",   "part_change.wav", "button_click.wav"};
+const fs::path kMusic = kSounds / "bgm_loop.ogg";
 
 std::string Bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,8 +34,7 @@ TEST(SoundSynth, RegeneratesTheCommittedSoundsByteForByte) {
   fs::path out = fs::path(testing::TempDir()) / ("zl_synth_" + std::to_string(::getpid()));
   std::string command = std::string("\"") + ZL_SOUNDSYNTH + "\" \"" + out.string() + "\" >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  for (const char* name : kNames) {
-    std::string file = std::string(name) + ".wav";
+  for (const char* file : kFiles) {
     std::string made = Bytes(out / file);
     ASSERT_FALSE(made.empty()) << file;
     EXPECT_TRUE(made == Bytes(kSounds / file))
@@ -42,21 +44,19 @@ TEST(SoundSynth, RegeneratesTheCommittedSoundsByteForByte) {
 #endif
 }
 
-TEST(SoundSynth, CommittedSoundsAreSmallMonoFilesThatLoad) {
-  for (const char* name : kNames) {
-    fs::path path = kSounds / (std::string(name) + ".wav");
-    std::string bytes = Bytes(path);
-    ASSERT_GE(bytes.size(), 44u) << path;
-    auto u16 = [&](size_t at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
-    EXPECT_EQ(u16(22), 1) << path << ": mono";
-    EXPECT_EQ(u16(24) | u16(26) << 16, 22050) << path;
-    EXPECT_EQ(u16(34), 16) << path << ": 16-bit";
+TEST(SoundSynth, CommittedSoundsAreShortMonoFilesThatLoad) {
+  for (const char* file : kFiles) {
+    fs::path path = kSounds / file;
     std::string error;
-    zl::AudioClipRef clip = zl::AudioClip::LoadWav(path.string(), &error);
+    zl::AudioClipRef clip = zl::AudioClip::Load(std::string("sounds/") + file, &error);
     ASSERT_TRUE(clip) << error;
-    if (std::string(name) == "bgm_loop") {
-      EXPECT_GE(clip->length(), 8.0f);
-      EXPECT_LE(clip->length(), 16.0f);
+    EXPECT_EQ(clip->channels(), 1) << path;
+    EXPECT_EQ(clip->rate(), 22050) << path;
+    if (path == kMusic) {
+      // Eight bars at 126 beats a minute, 10,500 frames a beat, to the frame: the decoder
+      // ends the loop where the music ends, so that its beat holds round the loop.
+      EXPECT_EQ(clip->frames(), int64_t{8 * 4 * 10500} * zl::AudioFormat::kRate / 22050);
+      EXPECT_LT(fs::file_size(path), 100'000u) << "the music is compressed";
     } else {
       EXPECT_LE(clip->length(), 2.5f) << path;
     }
@@ -65,7 +65,7 @@ TEST(SoundSynth, CommittedSoundsAreSmallMonoFilesThatLoad) {
 
 // The loop's last sample leads into its first as smoothly as neighbouring samples do.
 TEST(SoundSynth, MusicLoopHasNoSeam) {
-  zl::AudioClipRef clip = zl::AudioClip::LoadWav((kSounds / "bgm_loop.wav").string());
+  zl::AudioClipRef clip = zl::AudioClip::LoadOgg(kMusic.string());
   ASSERT_TRUE(clip);
   const int64_t n = clip->frames();
   float largest_step = 0;

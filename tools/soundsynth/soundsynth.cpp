@@ -1,5 +1,6 @@
-// Writes the game's music loop and sound effects as 16-bit mono WAV files, synthesised from
-// scratch (no samples), so that the sounds can be regenerated and changed from source.
+// Writes the game's music loop (Ogg Vorbis, ten times smaller than its samples) and sound
+// effects (16-bit mono WAV), synthesised from scratch (no samples), so that the sounds can be
+// regenerated and changed from source.
 //   zl_soundsynth OUTPUT_DIR
 // Everything is computed in double precision from a fixed random seed: the same program
 // writes the same bytes on every run.
@@ -12,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "ogg_writer.h"
 #include "platform/audio/audio.h"
 
 namespace {
 
 constexpr int kRate = 22050;
+// Vorbis's quality for the music: about 48 kbit/s for this mono 22,050 Hz loop.
+constexpr float kMusicQuality = 0.3f;
 constexpr double kPi = 3.14159265358979323846;
 
 using Samples = std::vector<double>;
@@ -349,8 +353,13 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = argv[1];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  const std::pair<const char*, std::function<Samples()>> sounds[] = {
-      {"bgm_loop", MusicLoop},
+  struct Sound {
+    const char* name;
+    std::function<Samples()> make;
+    bool music = false;  // Ogg Vorbis; the effects are WAV
+  };
+  const Sound sounds[] = {
+      {"bgm_loop", MusicLoop, true},
       {"fall_small", [] { return Fall(950, 420, 0.22, 0.3); }},
       {"fall_medium", [] { return Fall(620, 230, 0.32, 0.5); }},
       {"fall_large", [] { return Fall(400, 110, 0.48, 0.8); }},
@@ -362,12 +371,14 @@ int main(int argc, char** argv) {
       {"part_change", PartChange},
       {"button_click", ButtonClick},
   };
-  for (const auto& [name, make] : sounds) {
-    Samples s = make();
+  for (const Sound& sound : sounds) {
+    Samples s = sound.make();
     std::vector<float> samples(s.begin(), s.end());
-    std::string path = (dir / (std::string(name) + ".wav")).string();
+    std::string path = (dir / (std::string(sound.name) + (sound.music ? ".ogg" : ".wav"))).string();
     std::string error;
-    if (!zl::SaveWav16(path, samples, kRate, 1, &error)) {
+    const bool saved = sound.music ? soundsynth::SaveOggVorbis(path, samples, kRate, kMusicQuality, &error)
+                                   : zl::SaveWav16(path, samples, kRate, 1, &error);
+    if (!saved) {
       std::fprintf(stderr, "zl_soundsynth: %s\n", error.c_str());
       return 1;
     }

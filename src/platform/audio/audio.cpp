@@ -129,6 +129,10 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, spec.freq, std::move(pcm), {}));
 }
 
+std::shared_ptr<const AudioClip> AudioClip::LoadFile(const std::string& path, std::string* error) {
+  return std::filesystem::path(path).extension() == ".ogg" ? LoadOgg(path, error) : LoadWav(path, error);
+}
+
 std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, std::string* error) {
   static std::unordered_map<std::string, AudioClipRef> loaded;
   std::string key(asset_path);
@@ -138,7 +142,7 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, st
     if (error) *error = "cannot load sound \"" + key + "\": no such asset";
     return nullptr;
   }
-  AudioClipRef clip = LoadWav(file.string(), error);
+  AudioClipRef clip = LoadFile(file.string(), error);
   if (clip) loaded.emplace(key, clip);
   return clip;
 }

@@ -26,6 +26,9 @@ inline constexpr uint32_t kMaxWavRate = 384000;
 inline constexpr uint32_t kMaxWavChannels = 8;
 inline constexpr double kMaxClipSeconds = 600;
 inline constexpr uintmax_t kMaxWavFileBytes = 256u << 20;
+// An Ogg Vorbis file is refused whose decoder would need more memory than this for its
+// tables (the game's music needs some 150 KB).
+inline constexpr size_t kMaxOggDecoderBytes = 4u << 20;
 
 class AudioClip {
  public:
@@ -35,6 +38,11 @@ class AudioClip {
   // returns null and, when `error` is given, a message naming the file and what is wrong with
   // it. A file without samples gives an empty clip.
   static std::shared_ptr<const AudioClip> LoadWav(const std::string& path, std::string* error = nullptr);
+  // Loads an Ogg Vorbis file, decoded whole, within the same bounds of rate, channels, length
+  // and file size (and kMaxOggDecoderBytes); more than two channels are mixed down to two.
+  static std::shared_ptr<const AudioClip> LoadOgg(const std::string& path, std::string* error = nullptr);
+  // A WAV file, or an Ogg Vorbis file when the name ends in ".ogg".
+  static std::shared_ptr<const AudioClip> LoadFile(const std::string& path, std::string* error = nullptr);
   // The packaged sound at an asset path ("sounds/coin.wav"), loaded once and then shared.
   // On failure returns null and a message naming the asset. Called by one thread at a time
   // (the one that loads the scene).
@@ -43,6 +51,9 @@ class AudioClip {
   static std::shared_ptr<const AudioClip> FromSamples(std::string name, std::vector<float> samples);
 
   const std::string& name() const { return name_; }
+  // The channels (1 or 2) and the rate of the samples held.
+  int channels() const { return channels_; }
+  int rate() const { return rate_; }
   // Frames at the mixing rate.
   int64_t frames() const { return frames_; }
   float length() const { return static_cast<float>(frames()) / AudioFormat::kRate; }

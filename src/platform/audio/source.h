@@ -1,7 +1,7 @@
 #pragma once
 // An audio source: plays a clip on a node, plus any number of overlapping one-shots, all
 // scaled by the source's volume. Added at run time with AddComponent or set in scene data
-// ("clip": "sounds/bgm_loop.wav", "loop": true, "volume": 0.5).
+// ("clip": "sounds/bgm_loop.ogg", "loop": true, "volume": 0.5).
 #include <vector>
 
 #include "platform/audio/audio.h"

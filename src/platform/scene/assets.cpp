@@ -30,6 +30,7 @@ const std::vector<std::filesystem::path>& PackagedDirs() {
       return found;
     }
     found.emplace_back(ZL_SOURCE_ASSETS);
+    found.emplace_back(ZL_TEST_ASSETS);
     found.emplace_back(ZL_BUILD_ASSETS);
     if (!exe.empty()) found.push_back(exe / "assets");
     return found;

@@ -2,8 +2,9 @@
 // Packaged assets, found by a path relative to the asset folder ("scenes/Main.json").
 // An installed game (`cmake --install`) finds its folder beside the program, in
 // ../share/zestlow/assets, and looks nowhere else. A program in the build tree reads assets/
-// of the source tree, then assets/ of the build tree (things made at configure time, like
-// the font), then assets/ next to the program. --assets DIR or the environment variable
+// of the source tree, then tests/assets/ (what only the tests and benchmarks play, like the
+// stress stage: never packaged), then assets/ of the build tree (things made at configure
+// time, like the font), then assets/ next to the program. --assets DIR or the environment variable
 // ZL_ASSETS put another folder first.
 //
 // Resources are the packaged assets that game code loads by an asset path without a file

@@ -68,7 +68,7 @@ TEST(ScriptedPointer, MalformedLinesAreReportedWithTheirNumber) {
 
 TEST(ScriptedPointer, TheExampleReplayIsValid) {
   std::string error;
-  auto s = ScriptedPointer::Load(std::string(ZL_SOURCE_ASSETS) + "/replays/first_cycle.txt", error);
+  auto s = ScriptedPointer::Load(std::string(ZL_TESTS_DIR) + "/assets/replays/first_cycle.txt", error);
   ASSERT_TRUE(s) << error;
   EXPECT_GT(s->events().size(), 5u);
 }
