@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the game's icon, packaging/zestlow.png (256 x 256): a hole on a green floor with a
-battery dropping in. Only the standard library; the output is committed."""
+"""Draws the game's icon, a hole on a green floor with a battery dropping in, in the sizes of a
+desktop's icon theme: packaging/icons/hicolor/NxN/apps/zestlow.png. The shapes are laid out on
+a 256-pixel square and sampled at each size. Only the standard library; the output is committed."""
 import math
 import struct
 import zlib
 from pathlib import Path
 
-SIZE = 256
+SIZE = 256  # the square the shapes are laid out on
+SIZES = [16, 24, 32, 48, 64, 128, 256, 512]
 
 
 def blend(dst, src, a):
@@ -38,7 +40,8 @@ def rotated(shape, cx, cy, degrees):
     return lambda px, py: shape(cx + (px - cx) * c + (py - cy) * s, cy - (px - cx) * s + (py - cy) * c)
 
 
-def main():
+def draw(size):
+    """The icon as PNG bytes, `size` pixels square."""
     clear = (0, 0, 0, 0)
     layers = [
         (rounded_square, (92, 184, 92, 255)),                              # the floor
@@ -48,13 +51,14 @@ def main():
         (rotated(rect(104, 52, 152, 76), 128, 92, -18), (255, 196, 40, 255)),  # its gold top
         (rotated(rect(120, 40, 136, 52), 128, 92, -18), (200, 204, 210, 255)),  # terminal
     ]
+    k = SIZE / size
     rows = []
-    for y in range(SIZE):
+    for y in range(size):
         row = bytearray([0])
-        for x in range(SIZE):
+        for x in range(size):
             px = clear
             for shape, colour in layers:
-                a = coverage(shape, x, y)
+                a = coverage(lambda sx, sy: shape(sx * k, sy * k), x, y, n=4 if size >= 64 else 8)
                 if a > 0:
                     px = colour if px[3] == 0 else blend(px, colour, a)
                     if px[3] == 0 or a < 1:
@@ -65,11 +69,18 @@ def main():
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
-    out = Path(__file__).resolve().parent.parent / "packaging" / "zestlow.png"
-    out.write_bytes(png)
-    print(f"wrote {out} ({len(png)} bytes)")
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+    return png + chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
+
+
+def main():
+    theme = Path(__file__).resolve().parent.parent / "packaging" / "icons" / "hicolor"
+    for size in SIZES:
+        out = theme / f"{size}x{size}" / "apps" / "zestlow.png"
+        out.parent.mkdir(parents=True, exist_ok=True)
+        png = draw(size)
+        out.write_bytes(png)
+        print(f"wrote {out} ({len(png)} bytes)")
 
 
 if __name__ == "__main__":

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install the Debian packages this machine lacks, then
 # configure and build into the given build directory (incremental after the first run).
-#   tools/setup.sh BUILD_DIR [extra cmake arguments...]
+#   tools/setup.sh [--target NAME] BUILD_DIR [extra cmake arguments...]
+# --target builds that one target (and what it needs) instead of everything.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+target=()
+if [ "${1:-}" = "--target" ]; then
+  target=(--target "$2"); shift 2
+fi
 build_dir="$1"; shift
 
 packages=(
   build-essential cmake pkg-config ccache
   libsdl2-dev libgl1-mesa-dri libepoxy-dev libstb-dev libbullet-dev
   libsqlite3-dev libcurl4-openssl-dev libpcre2-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libvorbis-dev dpkg-dev
   fonts-ipafont-gothic xvfb xauth
 )
 # The fuzz build (tests/fuzz/run.sh) needs clang and its sanitizer and libFuzzer runtimes.
@@ -33,4 +38,4 @@ jobs="${ZL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" "$@"
 fi
-cmake --build "$build_dir" -j "$jobs"
+cmake --build "$build_dir" -j "$jobs" "${target[@]}"

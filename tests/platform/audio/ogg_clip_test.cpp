@@ -52,6 +52,25 @@ std::string WithHeaderByte(std::string bytes, size_t offset, uint32_t value, int
   return bytes;
 }
 
+// The music with one byte of its sound changed, the page's checksum left as it was.
+std::string WithByteFlipped(std::string bytes, size_t at) {
+  bytes[at] = static_cast<char>(bytes[at] ^ 0x20);
+  return bytes;
+}
+
+// The music's comment header (first on the second page) declaring `count` comments.
+std::string WithCommentCount(std::string bytes, uint32_t count) {
+  const size_t page = 27 + static_cast<uint8_t>(bytes[26]) + static_cast<uint8_t>(bytes[27]);
+  const size_t segments = static_cast<uint8_t>(bytes[page + 26]);
+  const size_t packet = page + 27 + segments;
+  const size_t vendor = static_cast<uint8_t>(bytes[packet + 7]) | static_cast<uint8_t>(bytes[packet + 8]) << 8;
+  for (int i = 0; i < 4; ++i) bytes[packet + 11 + vendor + i] = static_cast<char>(count >> (8 * i));
+  size_t length = 27 + segments;
+  for (size_t i = 0; i < segments; ++i) length += static_cast<uint8_t>(bytes[page + 27 + i]);
+  Reseal(bytes, page, length);
+  return bytes;
+}
+
 struct OggFiles : testing::Test {
   fs::path dir = fs::path(testing::TempDir()) / ("zl_ogg_" + std::to_string(::getpid()));
   void SetUp() override { fs::create_directories(dir); }
@@ -95,9 +114,9 @@ TEST_F(OggFiles, FilesBeyondTheBoundsOrDamagedAreRefusedWithTheirReason) {
       {"nine channels", WithHeaderByte(music, 11, 9, 1), "9 channels"},
       {"a last page that declares 11 minutes", DeclaringFrames(music, 22050ull * 660), "lasts 660 s"},
       {"a WAV file by another name", "RIFF\x24\0\0\0WAVEfmt ", "not an Ogg file"},
-      {"an Ogg file of another codec",
-       "OggS" + std::string(22, '\0') + '\x01' + '\x1e' + "\x80theora" + std::string(40, '\0'),
-       "not an Ogg Vorbis file"},
+      {"an Ogg stream of another kind", WithHeaderByte(music, 0, 0x80, 1), "not an Ogg Vorbis file"},
+      {"a page damaged on the way", WithByteFlipped(music, music.size() / 2), "damaged (its checksum is wrong)"},
+      {"a comment count beyond its header", WithCommentCount(music, 769), "comment header is damaged"},
       {"only its first page", music.substr(0, 58), "its headers"},
       {"an empty file", "", "not an Ogg file"},
   };
