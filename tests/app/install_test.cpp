@@ -35,7 +35,9 @@ void ExpectTheGameLaidOut(const fs::path& prefix) {
       EXPECT_FALSE(fs::exists(assets / fs::relative(entry.path(), kTestAssets))) << entry.path();
   }
   const fs::path program = prefix / "bin/zestlow";
+#ifdef NDEBUG  // an optimised build (not the sanitizers' debug build)
   EXPECT_LT(fs::file_size(program), 15u << 20) << "the installed program is stripped";
+#endif
   auto sections = RunCommand("readelf -S " + Quoted(program));
   EXPECT_EQ(sections.out.find(".debug_info"), std::string::npos) << "no debug information";
 }
