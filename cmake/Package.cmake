@@ -8,13 +8,9 @@ install(FILES "${ZL_BUILD_ASSETS}/fonts/ipagp.ttf" DESTINATION share/zestlow/ass
 install(FILES packaging/zestlow.desktop DESTINATION share/applications)
 install(DIRECTORY packaging/icons/ DESTINATION share/icons)
 
-# The version the game's release constants give.
-file(STRINGS "${CMAKE_SOURCE_DIR}/src/app/ReleaseVersion.h" zl_version_line REGEX "VERSION = \"[0-9.]+\"")
-string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" ZL_PACKAGE_VERSION "${zl_version_line}")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zestlow)
-set(CPACK_PACKAGE_VERSION "${ZL_PACKAGE_VERSION}")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Zestlow developers <zestlow@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Portrait casual game: drag a hole to swallow batteries, then mow a lawn for coins")
 set(CPACK_PACKAGE_DESCRIPTION "Zestlow is a single-player casual game played with one finger (or the mouse).\n\

@@ -31,8 +31,8 @@ void ExpectTheGameLaidOut(const fs::path& prefix) {
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
   const fs::path assets = prefix / "share/zestlow/assets";
   for (const auto& entry : fs::recursive_directory_iterator(kTestAssets)) {
-    if (entry.is_regular_file())
-      EXPECT_FALSE(fs::exists(assets / fs::relative(entry.path(), kTestAssets))) << entry.path();
+    if (!entry.is_regular_file()) continue;
+    EXPECT_FALSE(fs::exists(assets / fs::relative(entry.path(), kTestAssets))) << entry.path();
   }
   const fs::path program = prefix / "bin/zestlow";
 #ifdef NDEBUG  // an optimised build (not the sanitizers' debug build)
