@@ -1,8 +1,8 @@
 #pragma once
 // The player's hole: a drag works like a virtual stick anchored where the pointer went down
-// (DragStick: TapCheck, UpdateIdle, UpdateMove and their fields),
-// the first drag starts the part, fallen objects fill the gauge and each full gauge grows the
-// hole, and a label above it shows the countdown with an alarm for the last five seconds.
+// (DragStick), the first drag starts the part, fallen objects fill the gauge and each full
+// gauge grows the hole, and a label above it shows the countdown with an alarm for the last
+// five seconds.
 // It has no clock of its own: the Hole stage's controller drives it every physics step.
 #include "platform/core/callback.h"
 #include "platform/core/component.h"
