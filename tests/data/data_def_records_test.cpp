@@ -1,7 +1,6 @@
-#include "data/DataDefRecords.h"
-
 #include <gtest/gtest.h>
 
+#include "data/DataDefRecords.h"
 #include "platform/core/log.h"
 #include "platform/scene/json_reader.h"
 

@@ -1,7 +1,6 @@
-#include "data/DataDef.h"
-
 #include <gtest/gtest.h>
 
+#include "data/DataDef.h"
 #include "data/ResourceCacheSimpleCSV.h"
 #include "platform/core/log.h"
 #include "support/engine_fixture.h"

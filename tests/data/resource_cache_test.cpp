@@ -1,7 +1,6 @@
-#include "data/ResourceCache.h"
-
 #include <gtest/gtest.h>
 
+#include "data/ResourceCache.h"
 #include "data/ResourceCacheText.h"
 #include "platform/core/log.h"
 #include "platform/io/http.h"

@@ -1,6 +1,6 @@
-#include "data/SimpleSheet.h"
-
 #include <gtest/gtest.h>
+
+#include "data/SimpleSheet.h"
 
 namespace {
 

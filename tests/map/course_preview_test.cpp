@@ -1,10 +1,9 @@
-#include "map/CoursePreview.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "map/CoursePreview.h"
 #include "map/MapBuilder.h"
 #include "map/MapControll.h"
 #include "platform/core/log.h"

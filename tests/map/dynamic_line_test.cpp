@@ -1,7 +1,6 @@
-#include "map/DynamicLine.h"
-
 #include <gtest/gtest.h>
 
+#include "map/DynamicLine.h"
 #include "platform/core/log.h"
 #include "support/vec_matchers.h"
 

@@ -1,7 +1,6 @@
-#include "map/KeyFrameList.h"
-
 #include <gtest/gtest.h>
 
+#include "map/KeyFrameList.h"
 #include "support/vec_matchers.h"
 
 using zl::Vec3;

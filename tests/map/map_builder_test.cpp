@@ -1,8 +1,7 @@
-#include "map/MapBuilder.h"
-
 #include <gtest/gtest.h>
 
 #include "common/GlobalObject.h"
+#include "map/MapBuilder.h"
 #include "map/MapControll.h"
 #include "map/MapData.h"
 #include "map/MapObjectSetting.h"

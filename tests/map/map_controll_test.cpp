@@ -1,8 +1,7 @@
-#include "map/MapControll.h"
-
 #include <gtest/gtest.h>
 
 #include "map/Lagrange.h"
+#include "map/MapControll.h"
 #include "platform/core/log.h"
 #include "platform/scene/loader.h"
 #include "support/engine_fixture.h"

@@ -1,7 +1,6 @@
-#include "map/MapData.h"
-
 #include <gtest/gtest.h>
 
+#include "map/MapData.h"
 #include "platform/core/log.h"
 #include "platform/scene/json_reader.h"
 #include "support/engine_fixture.h"

@@ -1,7 +1,6 @@
-#include "map/MapSheet.h"
-
 #include <gtest/gtest.h>
 
+#include "map/MapSheet.h"
 #include "platform/scene/json_reader.h"
 
 namespace {
