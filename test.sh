@@ -9,10 +9,10 @@ if [ "${1:-}" = "--fuzz" ]; then
   exec "$root/tests/fuzz/run.sh" "${2:-10}"
 fi
 build_dir="$root/build"
-cmake_args=()
+cmake_args=(--preset default)
 if [ "${1:-}" = "--sanitize" ]; then
   build_dir="$root/build-asan"
-  cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DZL_SANITIZE=ON -DZL_BUILD_BENCH=OFF)
+  cmake_args=(--preset sanitize)
 fi
 "$root/tools/setup.sh" "$build_dir" "${cmake_args[@]}"
 export SDL_AUDIODRIVER=dummy

@@ -66,9 +66,14 @@ prefix="$("$root/web/build-libs.sh" | tail -n1)"
 build="$root/build-web"
 jobs="$(nproc 2>/dev/null || echo 2)"
 [ "$jobs" -gt 8 ] && jobs=8
+# ZL_WERROR=ON in the environment (as .ci/run sets it): warnings are errors.
+werror=()
+[ -n "${ZL_WERROR:-}" ] && werror=(-DZL_WERROR="$ZL_WERROR")
 if [ ! -f "$build/CMakeCache.txt" ] || ! grep -q "ZL_WEB_LIBS:.*=$prefix\$" "$build/CMakeCache.txt"; then
   rm -rf "$build"
-  emcmake cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZL_WEB_LIBS="$prefix" >&2
+  emcmake cmake -S "$root" -B "$build" --preset web -DZL_WEB_LIBS="$prefix" "${werror[@]}" >&2
+elif [ ${#werror[@]} -gt 0 ]; then
+  cmake -S "$root" -B "$build" "${werror[@]}" >&2
 fi
 cmake --build "$build" -j "$jobs" >&2
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Shared by run.sh and test.sh: install the Debian packages this machine lacks, then
 # configure and build into the given build directory (incremental after the first run).
-#   tools/setup.sh [--target NAME] BUILD_DIR [extra cmake arguments...]
-# --target builds that one target (and what it needs) instead of everything.
+#   tools/setup.sh [--target NAME] BUILD_DIR [extra cmake arguments, e.g. --preset sanitize...]
+# --target builds that one target (and what it needs) instead of everything. The builds'
+# settings are the presets of CMakePresets.json. ZL_WERROR=ON in the environment (as .ci/run
+# sets it) configures the build anew with warnings as errors.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target=()
@@ -20,7 +22,7 @@ packages=(
 )
 # The fuzz build (tests/fuzz/run.sh) needs clang and its sanitizer and libFuzzer runtimes.
 for arg in "$@"; do
-  [ "$arg" = "-DZL_FUZZ=ON" ] && packages+=(clang-14 libclang-rt-14-dev)
+  [ "$arg" = "fuzz" ] && packages+=(clang-14 libclang-rt-14-dev)
 done
 missing=()
 for p in "${packages[@]}"; do
@@ -35,7 +37,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs="${ZL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+if [ -n "${ZL_WERROR:-}" ]; then
+  cmake -S "$root" -B "$build_dir" "$@" -DZL_WERROR="$ZL_WERROR"
+elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" "$@"
 fi
 cmake --build "$build_dir" -j "$jobs" "${target[@]}"

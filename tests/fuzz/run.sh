@@ -12,8 +12,7 @@ seconds="${1:-10}"
 build="$root/build-fuzz"
 fuzz="$root/tests/fuzz"
 
-CC=clang-14 CXX=clang++-14 "$root/tools/setup.sh" "$build" -DZL_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZL_BUILD_TESTS=OFF -DZL_BUILD_BENCH=OFF -DZL_BUILD_TOOLS=OFF
+"$root/tools/setup.sh" "$build" --preset fuzz
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 
 # Per program: the seed files or folders, the longest input and the dictionary.

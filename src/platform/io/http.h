@@ -73,7 +73,7 @@ class HttpRequest {
   std::string body_;
   std::string error_;
   std::string status_line_;
-  void* fetch_ = nullptr;  // the browser's transfer, in the web build
+  [[maybe_unused]] void* fetch_ = nullptr;  // the browser's transfer: used by the web build only
 };
 
 }  // namespace zl
