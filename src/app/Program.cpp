@@ -33,6 +33,7 @@
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "platform/render/font.h"
+#include "platform/render/renderer.h"
 #include "platform/run/stop_signal.h"
 #include "platform/run/window_loop.h"
 #include "platform/scene/assets.h"
@@ -250,6 +251,21 @@ const std::vector<OptionSpec>& Options() {
        }},
       Switch("--no-vsync", &ProgramOptions::no_vsync,
              "do not wait for the display's refresh (for measuring; the frame cap stays)"),
+      {"--render-scale", "S",
+       "draw the 3D world at S times the screen's width and height, 0.1 to 1 (the UI stays at the screen's "
+       "pixels; default: auto, within " +
+           std::to_string(zl::Renderer::kWorldPixelBudget / 1000) + " thousand pixels)",
+       [](ProgramOptions& o, const std::string& v) {
+         double s = 0;
+         if (v == "auto") {
+           o.render_scale = zl::Renderer::kAutoRenderScale;
+         } else if (ParseNumber(v, s) && s >= 0.1 && s <= 1) {
+           o.render_scale = static_cast<float>(s);
+         } else {
+           return "--render-scale needs auto or a number from 0.1 to 1, got \"" + v + "\"";
+         }
+         return std::string();
+       }},
       Switch("--help", &ProgramOptions::help, "this text (also -h)"),
   };
   return options;
@@ -537,6 +553,7 @@ class GameRun {
     w_.fixed_steps = script_ != nullptr || o_.autoplay;
     if (w_.fixed_steps && !w_.screen) w_.screen = kHeadlessScreen;
     w_.vsync = !o_.no_vsync;
+    w_.render_scale = o_.render_scale;
     w_.place = LoadWindowPlace(*store_);
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
     try {
@@ -623,6 +640,7 @@ class GameRun {
     if (!o_.screenshots.empty()) {
       try {
         renderer = &zl::AddOffscreenRenderer(*engine_);
+        renderer->SetRenderScale(o_.render_scale);
         shots.emplace(o_.screenshots, o_.screenshot_every);
       } catch (const std::exception& e) {
         Fail(e.what());

@@ -27,6 +27,7 @@ struct ProgramOptions {
   std::optional<uint64_t> seed;       // --seed N; unset: a fresh seed, named in the summary
   int fps = 0;                        // --fps N: the window's frame rate (0: the game's)
   bool no_vsync = false;              // --no-vsync: frames do not wait for the display
+  float render_scale = 0;             // --render-scale S: the 3D world's scale (0: within the pixel budget)
   std::string profile;                // --profile FILE: per-frame times as CSV
 };
 

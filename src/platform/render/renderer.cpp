@@ -195,12 +195,44 @@ void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUn
 
 }  // namespace
 
+std::pair<int, int> Renderer::WorldSize(int frame_w, int frame_h, float scale) {
+  if (scale == kAutoRenderScale) {
+    const double pixels = static_cast<double>(frame_w) * frame_h;
+    if (pixels <= static_cast<double>(kWorldPixelBudget)) return {frame_w, frame_h};
+    scale = static_cast<float>(std::sqrt(static_cast<double>(kWorldPixelBudget) / pixels));
+  }
+  scale = std::clamp(scale, 0.1f, 1.0f);
+  return {std::max(1, static_cast<int>(frame_w * scale)), std::max(1, static_cast<int>(frame_h * scale))};
+}
+
 std::pair<int, int> Renderer::FrameSize(int screen_w, int screen_h) {
   const double pixels = static_cast<double>(screen_w) * screen_h;
   if (pixels <= static_cast<double>(kMaxFramePixels)) return {screen_w, screen_h};
   const double scale = std::sqrt(static_cast<double>(kMaxFramePixels) / pixels);
   return {std::max(1, static_cast<int>(screen_w * scale)), std::max(1, static_cast<int>(screen_h * scale))};
 }
+
+namespace {
+
+// A framebuffer of `w` x `h` pixels with a colour and a depth-and-stencil buffer, multisampled
+// with `samples` > 0. Throws std::runtime_error when the driver cannot make it.
+void MakeTarget(GLuint& fbo, GLuint& color, GLuint& depth, int w, int h, int samples) {
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glGenRenderbuffers(1, &color);
+  glBindRenderbuffer(GL_RENDERBUFFER, color);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+  glGenRenderbuffers(1, &depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, depth);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    throw std::runtime_error("the frame buffer of " + std::to_string(w) + " x " + std::to_string(h) +
+                             " pixels cannot be made");
+}
+
+}  // namespace
 
 struct Renderer::Impl {
   std::shared_ptr<GlWindow> window;
@@ -221,6 +253,16 @@ struct Renderer::Impl {
   // not antialiased: an offscreen copy would only cost a colour and a depth buffer more.
   int width = 0, height = 0;
   bool in_window = false;
+  // The world's target when it has fewer pixels than the frame (drawn into world_msaa_fbo when
+  // antialiased, resolved into world_fbo), shown scaled up in the frame before the UI.
+  float render_scale = kAutoRenderScale;
+  int world_w = 0, world_h = 0;
+  GLuint world_fbo = 0, world_color = 0, world_depth = 0;
+  GLuint world_msaa_fbo = 0, world_msaa_color = 0, world_msaa_depth = 0;
+  // What the cameras draw into this frame, and its size: the world's target, or the frame.
+  GLuint view_fbo = 0;
+  int view_w = 0, view_h = 0;
+  bool draws_at_frame_end = true;
   bool fresh = false;  // the window's back buffer holds the last frame (not swapped yet)
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
   GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
@@ -241,6 +283,11 @@ struct Renderer::Impl {
   bool FitsWindow(int w, int h) const;
   void EnsureFrame(int w, int h);
   void FreeFrame();
+  // A world target of `w` x `h` pixels, or none when the world is drawn into the frame.
+  void EnsureWorld(int w, int h);
+  void FreeWorld();
+  // Shows the world's target scaled up in the frame, for the UI to draw over.
+  void ShowWorldInFrame();
   GpuMesh* Upload(const MeshPtr& mesh);
   void Gather(const Node& n);
   void DrawCamera(Camera& cam);
@@ -313,6 +360,7 @@ Renderer::~Renderer() {
     glDeleteBuffers(1, &m.ibo);
   }
   r.FreeFrame();
+  r.FreeWorld();
   glDeleteFramebuffers(1, &r.shadow_fbo);
   glDeleteTextures(1, &r.shadow_tex);
   glDeleteBuffers(1, &r.instance_vbo);
@@ -322,6 +370,13 @@ Renderer::~Renderer() {
 }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+int64_t Renderer::framesDrawn() const { return impl_->frame; }
+void Renderer::SetDrawsAtFrameEnd(bool draws) { impl_->draws_at_frame_end = draws; }
+void Renderer::OnFrameEnd() {
+  if (impl_->draws_at_frame_end) Render();
+}
+void Renderer::SetRenderScale(float scale) { impl_->render_scale = scale; }
+std::pair<int, int> Renderer::worldSize() const { return {impl_->view_w, impl_->view_h}; }
 Rect Renderer::presentedRect() const { return impl_->presented; }
 
 void Renderer::Impl::FreeFrame() {
@@ -348,24 +403,48 @@ void Renderer::Impl::EnsureFrame(int w, int h) {
   height = h;
   in_window = to_window;
   if (in_window) return;
-  auto make = [&](GLuint& f, GLuint& color, GLuint& depth_buffer, int s) {
-    glGenFramebuffers(1, &f);
-    glBindFramebuffer(GL_FRAMEBUFFER, f);
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glGenRenderbuffers(1, &depth_buffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_buffer);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH24_STENCIL8, w, h);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-      throw std::runtime_error("the frame buffer of " + std::to_string(w) + " x " + std::to_string(h) +
-                               " pixels cannot be made");
-  };
-  make(fbo, color_rb, depth_rb, 0);
-  if (samples > 0) make(msaa_fbo, msaa_color, msaa_depth, samples);
+  MakeTarget(fbo, color_rb, depth_rb, w, h, 0);
+  if (samples > 0) MakeTarget(msaa_fbo, msaa_color, msaa_depth, w, h, samples);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::FreeWorld() {
+  GLuint fbos[2] = {world_fbo, world_msaa_fbo};
+  GLuint rbs[4] = {world_color, world_depth, world_msaa_color, world_msaa_depth};
+  glDeleteFramebuffers(2, fbos);
+  glDeleteRenderbuffers(4, rbs);
+  world_fbo = world_msaa_fbo = world_color = world_depth = world_msaa_color = world_msaa_depth = 0;
+  world_w = world_h = 0;
+}
+
+void Renderer::Impl::EnsureWorld(int w, int h) {
+  if (w == width && h == height) {
+    FreeWorld();
+    return;
+  }
+  if (w == world_w && h == world_h && world_fbo) return;
+  FreeWorld();
+  world_w = w;
+  world_h = h;
+  MakeTarget(world_fbo, world_color, world_depth, w, h, 0);
+  if (samples > 0) MakeTarget(world_msaa_fbo, world_msaa_color, world_msaa_depth, w, h, samples);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::Impl::ShowWorldInFrame() {
+  if (world_msaa_fbo) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, world_msaa_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, world_fbo);
+    glBlitFramebuffer(0, 0, world_w, world_h, 0, 0, world_w, world_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  // Into the frame itself (a multisampled buffer takes no scaled copy): the UI then draws
+  // there, over a depth buffer cleared for it.
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, world_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FrameFbo());
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, world_w, world_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  glBindFramebuffer(GL_FRAMEBUFFER, FrameFbo());
+  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
@@ -480,9 +559,16 @@ void Renderer::Render() {
   for (const auto& root : engine.roots()) r.Gather(*root);
   std::stable_sort(r.cameras.begin(), r.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
 
-  glBindFramebuffer(GL_FRAMEBUFFER, r.DrawFbo());
+  // The world, into its own target when it has fewer pixels than the frame.
+  const auto [world_w, world_h] = WorldSize(w, h, r.render_scale);
+  r.EnsureWorld(world_w, world_h);
+  const bool scaled = r.world_fbo != 0;
+  r.view_fbo = !scaled ? r.DrawFbo() : r.world_msaa_fbo ? r.world_msaa_fbo : r.world_fbo;
+  r.view_w = world_w;
+  r.view_h = world_h;
+  glBindFramebuffer(GL_FRAMEBUFFER, r.view_fbo);
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, w, h);
+  glViewport(0, 0, world_w, world_h);
   glClearColor(0, 0, 0, 1);
   glClearDepthf(1);
   glDepthMask(GL_TRUE);
@@ -490,6 +576,7 @@ void Renderer::Render() {
   r.ui->ResetStats();
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
+  if (scaled) r.ShowWorldInFrame();
 
   // Screen canvases over everything, in screen pixels from the bottom left, on the near
   // plane: the depth test that world canvases need passes everywhere for them.
@@ -506,7 +593,7 @@ void Renderer::Render() {
   }
   r.stats.ui_quads = r.ui->quads();
 
-  if (r.samples > 0) {
+  if (r.samples > 0 && !scaled) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, r.msaa_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, r.fbo);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -579,8 +666,8 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
 void Renderer::Impl::DrawCamera(Camera& cam) {
   Rect rc = cam.rect;
   float x0 = Clamp01(rc.x), y0 = Clamp01(rc.y), x1 = Clamp01(rc.x + rc.width), y1 = Clamp01(rc.y + rc.height);
-  int vx = static_cast<int>(std::lround(x0 * width)), vy = static_cast<int>(std::lround(y0 * height));
-  int vw = static_cast<int>(std::lround(x1 * width)) - vx, vh = static_cast<int>(std::lround(y1 * height)) - vy;
+  int vx = static_cast<int>(std::lround(x0 * view_w)), vy = static_cast<int>(std::lround(y0 * view_h));
+  int vw = static_cast<int>(std::lround(x1 * view_w)) - vx, vh = static_cast<int>(std::lround(y1 * view_h)) - vy;
   if (vw <= 0 || vh <= 0) return;
   float aspect = static_cast<float>(vw) / static_cast<float>(vh);
   const Node& cn = *cam.node();
@@ -657,7 +744,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   }
 
   // ---- The camera's view ----
-  glBindFramebuffer(GL_FRAMEBUFFER, DrawFbo());
+  glBindFramebuffer(GL_FRAMEBUFFER, view_fbo);
   glViewport(vx, vy, vw, vh);
   glScissor(vx, vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);

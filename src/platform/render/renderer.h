@@ -6,6 +6,9 @@
 // screen is drawn with fewer pixels, see FrameSize). When the window's drawable has that size
 // (and no antialiasing is asked for) the frame is drawn straight into the window's back
 // buffer; otherwise into an offscreen framebuffer that PresentToWindow shows scaled to fit.
+// The cameras draw the 3D world within a budget of pixels (WorldSize): on a screen with more,
+// into a target of the frame's shape with fewer pixels, shown scaled up in the frame, and the
+// screen's UI is drawn over it at the frame's own pixels, so that its text stays sharp.
 // ReadPixels reads the frame back either way (screenshots, headless runs). Meshes are drawn in batches of one mesh
 // each, with the nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a few draw
 // calls); a generated mesh is uploaded again whenever its version changes. Opaque meshes and their shadows show only
@@ -55,14 +58,34 @@ class Renderer : public EngineSystem {
   explicit Renderer(std::shared_ptr<GlWindow> window, int msaa_samples = kAutoSamples);
   ~Renderer() override;
 
-  void OnFrameEnd() override { Render(); }
+  void OnFrameEnd() override;
   // Draws the running scene into the frame.
   void Render();
+  // Frames drawn since the renderer started (by the engine's frame end or by a call of Render).
+  int64_t framesDrawn() const;
+  // Whether the engine's frame end draws the frame (it does unless told otherwise): a window
+  // loop that plays several frames before it shows one draws only the one it shows.
+  void SetDrawsAtFrameEnd(bool draws);
   // The last frame, top row first, of FrameSize(screen) pixels.
   Bitmap ReadPixels();
   // The frame's size for a screen of `screen_w` x `screen_h` pixels: the same, or, past a
   // cap on the pixel count, the largest size of the same shape under it.
   static std::pair<int, int> FrameSize(int screen_w, int screen_h);
+
+  // The 3D world's pixels: a frame with more is drawn with this many, in the frame's shape
+  // (a phone of 1080 x 2340 draws its world at 638 x 1383), which keeps a software renderer
+  // and a phone's GPU at the display's rate; the UI is drawn at the frame's pixels.
+  static constexpr int64_t kWorldPixelBudget = 880'000;
+  // The render scale that keeps the world within the budget.
+  static constexpr float kAutoRenderScale = 0;
+  // The world's size in a frame of `frame_w` x `frame_h` pixels: `scale` times its width and
+  // height (at least one pixel each) for a scale from 0.1 to 1, or, with kAutoRenderScale, the
+  // frame's size or the largest of its shape within the budget.
+  static std::pair<int, int> WorldSize(int frame_w, int frame_h, float scale = kAutoRenderScale);
+  // The render scale of the frames to come (--render-scale).
+  void SetRenderScale(float scale);
+  // The size the world was drawn at in the last frame.
+  std::pair<int, int> worldSize() const;
   // Shows the last frame in the window's drawable, scaled to fit with bars around it when
   // the shapes differ; the caller swaps the window afterwards.
   void PresentToWindow();

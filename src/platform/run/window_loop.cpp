@@ -34,8 +34,10 @@ ScreenshotTaker::ScreenshotTaker(std::filesystem::path dir, double every) : dir_
   if (!(every_ > 0)) every_ = 1;
 }
 
+bool ScreenshotTaker::Due(const Engine& engine) const { return engine.frameTime() >= next_ - 1e-6; }
+
 void ScreenshotTaker::AfterFrame(const Engine& engine, Renderer& renderer) {
-  if (engine.frameTime() < next_ - 1e-6) return;
+  if (!Due(engine)) return;
   // The next shot is due a whole step later, however late this frame came.
   while (next_ <= engine.frameTime() + 1e-6) next_ += every_;
   char name[32];
@@ -256,21 +258,24 @@ class WindowRun {
     last_ = now;
     const double end = o_.seconds >= 0 ? o_.seconds : INFINITY;
     auto ended = [&] { return engine_.frameTime() >= end - 1e-9 || StopSignal::Received(); };
-    auto play = [&](float dt) {
+    // Only the frame that is shown is drawn (and one that a screenshot is due of): a turn
+    // that plays several fixed frames to catch up draws the last of them alone.
+    auto play = [&](float dt, bool shown) {
       // As headless, the store writes of one frame go to disk together, in one transaction.
       std::optional<Store::Batch> frame_writes;
       if (Store* store = Store::GetOrNull()) frame_writes.emplace(*store);
       if (o_.frame_observer) o_.frame_observer->BeginFrame();
       engine_.Frame(dt);
       if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
+      if (shown || ended() || (shots && shots->Due(engine_))) renderer_.Render();
       if (shots) shots->AfterFrame(engine_, renderer_);
       if (o_.after_frame) o_.after_frame();
     };
     if (o_.fixed_steps) {
       for (int due = clock_.FramesDue(real_dt); due > 0 && !ended(); --due)
-        play(FixedFrameDelta(engine_.frameTime(), end));
+        play(FixedFrameDelta(engine_.frameTime(), end), due == 1);
     } else {
-      play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())));
+      play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())), true);
     }
     Present();
     if (o_.frame_observer) o_.frame_observer->EndFrame();
@@ -361,6 +366,8 @@ int RunWindow(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindo
   try {
     if (!window) window = OpenRunWindow(o);
     renderer = &engine.AddSystem<Renderer>(window, o.msaa_samples);
+    renderer->SetDrawsAtFrameEnd(false);  // the loop draws the frames it shows
+    renderer->SetRenderScale(o.render_scale);
   } catch (const std::exception& e) {
     Log::Error(e.what());
     return 3;

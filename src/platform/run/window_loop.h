@@ -2,8 +2,8 @@
 // Running the engine in a window, and the renderer and screenshots of a headless run.
 //
 // The window loop: pump SDL's events, play one engine frame of the real time that passed
-// (or, with fixed steps, the fixed frames that are due), present it, and wait for the next
-// frame at the chosen rate (the engine's target frame rate, 60 when none is set). A stop
+// (or, with fixed steps, the fixed frames that are due, drawing only the last), present it,
+// and wait for the next frame at the chosen rate (the engine's target frame rate, 60 when none is set). A stop
 // signal ends the run at the end of a frame (see stop_signal.h). The events:
 //   the mouse's left button or one finger on a touch screen   the game's finger
 //   P or Esc                    pause, and play on
@@ -38,6 +38,8 @@ class ScreenshotTaker {
   // After a frame was rendered: writes a shot when one is due. A shot that cannot be
   // written is logged as an error (once) and the run goes on.
   void AfterFrame(const Engine& engine, Renderer& renderer);
+  // Whether the frame just played is one to take.
+  bool Due(const Engine& engine) const;
   int written() const { return written_; }
   const std::filesystem::path& dir() const { return dir_; }
 
@@ -77,6 +79,7 @@ struct WindowRunOptions {
   bool offscreen = false;  // a hidden window without a display (tests)
   bool vsync = true;
   int msaa_samples = -1;                   // Renderer::kAutoSamples
+  float render_scale = 0;                  // the 3D world's (Renderer::SetRenderScale); 0: within the budget
   std::optional<WindowPlace> place;        // where the window was last time
   std::function<void()> on_developer_key;  // F1 went down: the developer menu
   std::function<void()> after_frame;       // after each frame, before it is shown

@@ -7,6 +7,9 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/test_support.h"
 #include "platform/window/window.h"
 #include "support/gl_window.h"
 
@@ -307,6 +310,71 @@ TEST_F(RenderTest, VeryLargeScreensAreDrawnWithAtMostACappedPixelCount) {
   ASSERT_EQ(img.width, w);
   ASSERT_EQ(img.height, h);
   ExpectNear(img.At(w / 2, h / 2), Color::Red(), 0.01f, "centre");
+}
+
+// The 3D world is drawn within a budget of pixels (or at the render scale asked for), in the
+// frame's shape; the UI over it at the frame's own pixels.
+TEST_F(RenderTest, TheWorldIsDrawnWithinItsPixelBudgetAndTheUiAtTheScreensPixels) {
+  struct Case {
+    int w, h;
+    float scale;
+    bool full;  // drawn at the frame's own size
+    const char* what;
+  } cases[] = {
+      {540, 960, Renderer::kAutoRenderScale, true, "a desktop window"},
+      {412, 915, Renderer::kAutoRenderScale, true, "a phone at a pixel ratio of 1"},
+      {1071, 2378, Renderer::kAutoRenderScale, false, "the same phone at 2.6"},
+      {1080, 1920, Renderer::kAutoRenderScale, false, "a desktop window at 1080 x 1920"},
+      {1440, 3200, Renderer::kAutoRenderScale, false, "a tall phone at 3.5"},
+      {1071, 2378, 1, true, "the phone at 2.6 asked for in full"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [w, h] = Renderer::WorldSize(c.w, c.h, c.scale);
+    EXPECT_EQ(w == c.w && h == c.h, c.full);
+    if (!c.full) {  // the largest of the frame's shape within the budget
+      EXPECT_LE(static_cast<int64_t>(w) * h, Renderer::kWorldPixelBudget);
+      EXPECT_GT(static_cast<int64_t>(w) * h, Renderer::kWorldPixelBudget * 99 / 100);
+      EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(c.w) / c.h, 0.003);
+    }
+  }
+  EXPECT_EQ(Renderer::WorldSize(1080, 1920, 0.5f), std::make_pair(540, 960));
+  EXPECT_EQ(Renderer::WorldSize(80, 120, 0.01f), std::make_pair(8, 12)) << "a tenth at least";
+
+  // A red box in the world and a white panel of the UI, with an edge each, on a screen above
+  // the budget: drawn in full, both edges are hard; within the budget the box's edge, scaled
+  // up, passes through colours between red and black, and the panel's stays hard.
+  engine.SetScreen(1080, 1920);
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+  AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);
+  Canvas* canvas = test::MakeCanvas("Canvas");  // 1080 x 1920 units: one a pixel
+  test::MakeBox("Edge", canvas->node(), {301, 0}, {400, 300})->node()->AddComponent<Image>()->color = Color::White();
+  // Pixels of a row that are neither red nor black.
+  auto between = [](const Bitmap& img, int y, int from, int to) {
+    int n = 0;
+    for (int x = from; x < to; ++x) {
+      const Color p = img.At(x, y);
+      n += !((p.r < 0.01f || p.r > 0.99f) && p.g < 0.01f && p.b < 0.01f);
+    }
+    return n;
+  };
+  for (float scale : {1.0f, Renderer::kAutoRenderScale}) {
+    SCOPED_TRACE(scale == 1 ? "in full" : "within the budget");
+    renderer->SetRenderScale(scale);
+    Bitmap img = Draw();
+    ASSERT_EQ(img.width, 1080);
+    ASSERT_EQ(img.height, 1920);
+    EXPECT_EQ(renderer->worldSize(), Renderer::WorldSize(1080, 1920, scale));
+    ExpectNear(img.At(540, 960), Color::Red(), 0.01f, "the box");
+    const int blended = between(img, 960, 540, 1080);
+    if (scale == 1) {
+      EXPECT_EQ(blended, 0) << "the box's edge";
+    } else {
+      EXPECT_GT(blended, 0) << "the box's edge";
+    }
+    ExpectNear(img.At(300, 150), Color::Black(), 0.01f, "left of the panel");
+    ExpectNear(img.At(301, 150), Color::White(), 0.01f, "the panel's first column");
+  }
 }
 
 TEST_F(RenderTest, ScreenshotIsWrittenAsPng) {

@@ -388,6 +388,40 @@ TEST_F(WindowRunTest, FixedStepsPlayTheHeadlessFramesAtEveryRate) {
   }
 }
 
+// A window that falls behind plays the fixed frames that are due and draws only the last, the
+// one it shows; a frame a screenshot is due of is drawn too.
+TEST_F(WindowRunTest, ATurnThatPlaysSeveralFixedFramesDrawsOnlyTheOneItShows) {
+  struct Case {
+    double every;  // screenshots; 0: none
+    const char* what;
+  } cases[] = {{0, "no screenshots"}, {kFixedFrame, "a screenshot of every frame"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    WindowRunOptions o;
+    o.offscreen = true;
+    o.seconds = 0.25;
+    o.fps = 20;  // three fixed frames of 1/60 s a turn
+    o.fixed_steps = true;
+    if (c.every > 0) {
+      o.screenshots_dir = dir.path / "shots";
+      o.screenshot_every = c.every;
+    }
+    int frames = 0, turns = 0;
+    o.after_frame = [&] { ++frames; };
+    o.after_present = [&](bool) { ++turns; };
+    ASSERT_EQ(RunWindow(engine, o), 0);
+    const int64_t drawn = engine.GetSystem<Renderer>()->framesDrawn();
+    EXPECT_EQ(frames, 15);
+    if (c.every > 0) {
+      EXPECT_EQ(drawn, frames);
+    } else {
+      EXPECT_EQ(drawn, turns);
+      EXPECT_LT(turns, frames / 2);
+    }
+  }
+}
+
 TEST_F(WindowRunTest, ScreenshotFolderThatCannotBeMadeIsReported) {
   std::ofstream(dir.path / "file") << "x";
   try {
