@@ -1,4 +1,6 @@
 // The UI toolkit's graphics, as the renderer's painter draws them.
+#include <algorithm>
+
 #include "platform/render/ui_painter.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/graphic.h"
@@ -64,6 +66,10 @@ void UiPainter::Paint(Graphic& graphic) {
   }
   VertexHelper mesh;
   graphic.PopulateMesh(mesh);
+  // A graphic wholly transparent (the fade's panel between fades, over the whole screen) would
+  // only cost a pass of blending over every pixel.
+  if (std::all_of(mesh.vertices().begin(), mesh.vertices().end(), [](const UIVertex& v) { return v.color.a <= 0; }))
+    return;
   std::vector<Vertex> tris;
   tris.reserve(mesh.indices().size());
   for (uint32_t i : mesh.indices()) {

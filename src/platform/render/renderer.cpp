@@ -112,6 +112,23 @@ const char* kDepthFragment = R"(
 void main() {}
 )";
 
+// The world's target, scaled up over the whole frame by one triangle that covers it.
+const char* kUpscaleVertex = R"(
+out vec2 v_uv;
+void main() {
+  vec2 corner = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+  v_uv = corner * 0.5 + 0.5;
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+const char* kUpscaleFragment = R"(
+in vec2 v_uv;
+uniform sampler2D u_world;
+out vec4 frag_color;
+void main() { frag_color = vec4(texture(u_world, v_uv).rgb, 1.0); }
+)";
+
 // One filtered sample of a 1024 map gives the shadows' edges the softness they are made
 // for; a larger map would only make them harder and cost fill rate.
 constexpr int kShadowMapSize = 1024;
@@ -239,7 +256,8 @@ struct Renderer::Impl {
   int samples = 0;
   // Opaque meshes and see-through ones: only the latter may discard fragments, so that a
   // renderer can test the depth of opaque fragments before it shades them.
-  GLuint lit = 0, see_through = 0, depth = 0;
+  GLuint lit = 0, see_through = 0, depth = 0, upscale = 0;
+  GLuint empty_vao = 0;  // the upscaling triangle's vertices come from their index
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   // Every mesh's vertex array reads its copies from the start of this buffer, which each
   // batch fills anew: Mesa lays out a vertex array whose pointers change from draw to draw
@@ -257,7 +275,7 @@ struct Renderer::Impl {
   // antialiased, resolved into world_fbo), shown scaled up in the frame before the UI.
   float render_scale = kAutoRenderScale;
   int world_w = 0, world_h = 0;
-  GLuint world_fbo = 0, world_color = 0, world_depth = 0;
+  GLuint world_fbo = 0, world_texture = 0, world_depth = 0;
   GLuint world_msaa_fbo = 0, world_msaa_color = 0, world_msaa_depth = 0;
   // What the cameras draw into this frame, and its size: the world's target, or the frame.
   GLuint view_fbo = 0;
@@ -314,11 +332,12 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
     r.lit = BuildProgram("lit", kLitVertex, kLitFragment);
     r.see_through = BuildProgram("see-through", kLitVertex, std::string("#define SEE_THROUGH\n") + kLitFragment);
     r.depth = BuildProgram("shadow depth", kDepthVertex, kDepthFragment);
+    r.upscale = BuildProgram("upscale", kUpscaleVertex, kUpscaleFragment);
     ui_program = UiPainter::BuildShader();
     // Each is used once where it was linked: Mesa finishes a program that it took from its
     // shader cache on its first use, and the window's context drew broken meshes with
     // programs whose first use came after the linking context was gone.
-    for (GLuint program : {r.lit, r.see_through, r.depth, ui_program}) glUseProgram(program);
+    for (GLuint program : {r.lit, r.see_through, r.depth, r.upscale, ui_program}) glUseProgram(program);
     glUseProgram(0);
     glFinish();
   };
@@ -327,6 +346,7 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   else
     compile();
   glGenBuffers(1, &r.instance_vbo);
+  glGenVertexArrays(1, &r.empty_vao);
   r.ui = std::make_unique<UiPainter>(ui_program);
 
   glGenTextures(1, &r.shadow_tex);
@@ -367,6 +387,8 @@ Renderer::~Renderer() {
   glDeleteProgram(r.lit);
   glDeleteProgram(r.see_through);
   glDeleteProgram(r.depth);
+  glDeleteProgram(r.upscale);
+  glDeleteVertexArrays(1, &r.empty_vao);
 }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
@@ -410,10 +432,11 @@ void Renderer::Impl::EnsureFrame(int w, int h) {
 
 void Renderer::Impl::FreeWorld() {
   GLuint fbos[2] = {world_fbo, world_msaa_fbo};
-  GLuint rbs[4] = {world_color, world_depth, world_msaa_color, world_msaa_depth};
+  GLuint rbs[3] = {world_depth, world_msaa_color, world_msaa_depth};
   glDeleteFramebuffers(2, fbos);
-  glDeleteRenderbuffers(4, rbs);
-  world_fbo = world_msaa_fbo = world_color = world_depth = world_msaa_color = world_msaa_depth = 0;
+  glDeleteRenderbuffers(3, rbs);
+  glDeleteTextures(1, &world_texture);
+  world_fbo = world_msaa_fbo = world_texture = world_depth = world_msaa_color = world_msaa_depth = 0;
   world_w = world_h = 0;
 }
 
@@ -426,7 +449,24 @@ void Renderer::Impl::EnsureWorld(int w, int h) {
   FreeWorld();
   world_w = w;
   world_h = h;
-  MakeTarget(world_fbo, world_color, world_depth, w, h, 0);
+  // Its colour is a texture, filtered as it is scaled up.
+  glGenTextures(1, &world_texture);
+  glBindTexture(GL_TEXTURE_2D, world_texture);
+  glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, w, h);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenFramebuffers(1, &world_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, world_texture, 0);
+  glGenRenderbuffers(1, &world_depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, world_depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, world_depth);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    throw std::runtime_error("the world's frame buffer of " + std::to_string(w) + " x " + std::to_string(h) +
+                             " pixels cannot be made");
   if (samples > 0) MakeTarget(world_msaa_fbo, world_msaa_color, world_msaa_depth, w, h, samples);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
@@ -437,13 +477,24 @@ void Renderer::Impl::ShowWorldInFrame() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, world_fbo);
     glBlitFramebuffer(0, 0, world_w, world_h, 0, 0, world_w, world_h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
-  // Into the frame itself (a multisampled buffer takes no scaled copy): the UI then draws
+  // Into the frame itself (a multisampled buffer takes no scaled copy), drawn rather than
+  // blitted: a software renderer draws on all its threads and blits on one. The UI then draws
   // there, over a depth buffer cleared for it.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, world_fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FrameFbo());
-  glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, world_w, world_h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, FrameFbo());
+  glViewport(0, 0, width, height);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(upscale);
+  glUniform1i(glGetUniformLocation(upscale, "u_world"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, world_texture);
+  glBindVertexArray(empty_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 

@@ -73,7 +73,7 @@ class Renderer : public EngineSystem {
   static std::pair<int, int> FrameSize(int screen_w, int screen_h);
 
   // The 3D world's pixels: a frame with more is drawn with this many, in the frame's shape
-  // (a phone of 1080 x 2340 draws its world at 638 x 1383), which keeps a software renderer
+  // (a phone of 1080 x 2340 draws its world at 637 x 1380), which keeps a software renderer
   // and a phone's GPU at the display's rate; the UI is drawn at the frame's pixels.
   static constexpr int64_t kWorldPixelBudget = 880'000;
   // The render scale that keeps the world within the budget.
