@@ -84,19 +84,30 @@ int16_t CatmullRom(const int16_t* pcm, int64_t frames, int channels, int c, int6
 
 }  // namespace
 
-std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::shared_ptr<const AudioClip> {
-    if (error) *error = "cannot load sound \"" + path + "\": " + why;
-    return nullptr;
-  };
+std::optional<std::string> AudioClip::ReadClipFile(const std::string& path, std::string& why) {
   std::error_code size_error;
   const auto file_size = std::filesystem::file_size(path, size_error);
   if (!size_error && file_size > kMaxWavFileBytes) {
-    return fail("the file holds " + std::to_string(file_size) + " bytes; a clip file holds at most " +
-                std::to_string(kMaxWavFileBytes));
+    why = "the file holds " + std::to_string(file_size) + " bytes; a clip file holds at most " +
+          std::to_string(kMaxWavFileBytes);
+    return std::nullopt;
   }
   std::optional<std::string> bytes = ReadFileText(path);
-  if (!bytes) return fail("cannot read the file");
+  if (!bytes) why = "cannot read the file";
+  return bytes;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::Refused(const std::string& path, const std::string& why,
+                                                    std::string* error) {
+  if (error) *error = "cannot load sound \"" + path + "\": " + why;
+  return nullptr;
+}
+
+std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std::string* error) {
+  auto fail = [&](const std::string& why) { return Refused(path, why, error); };
+  std::string unread;
+  std::optional<std::string> bytes = ReadClipFile(path, unread);
+  if (!bytes) return fail(unread);
   if (std::string why = CheckWavHeader(*bytes); !why.empty()) return fail(why);
 
   SDL_AudioSpec spec{};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -64,6 +65,10 @@ class AudioClip {
 
  private:
   AudioClip(std::string name, int channels, int rate, std::vector<int16_t> pcm, std::vector<float> floats);
+  // A clip file's bytes, or none and why (larger than kMaxWavFileBytes, or unreadable).
+  static std::optional<std::string> ReadClipFile(const std::string& path, std::string& why);
+  // No clip, and the message naming the file and why.
+  static std::shared_ptr<const AudioClip> Refused(const std::string& path, const std::string& why, std::string* error);
   // The 16-bit sample of mixing-rate frame `frame` on channel `c` of a loaded sound kept at
   // another rate.
   int16_t Resampled(int64_t frame, int c) const;

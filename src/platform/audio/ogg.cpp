@@ -150,18 +150,10 @@ struct VorbisCloser {
 }  // namespace
 
 std::shared_ptr<const AudioClip> AudioClip::LoadOgg(const std::string& path, std::string* error) {
-  auto fail = [&](const std::string& why) -> std::shared_ptr<const AudioClip> {
-    if (error) *error = "cannot load sound \"" + path + "\": " + why;
-    return nullptr;
-  };
-  std::error_code size_error;
-  const auto file_size = std::filesystem::file_size(path, size_error);
-  if (!size_error && file_size > kMaxWavFileBytes) {
-    return fail("the file holds " + std::to_string(file_size) + " bytes; a clip file holds at most " +
-                std::to_string(kMaxWavFileBytes));
-  }
-  std::optional<std::string> bytes = ReadFileText(path);
-  if (!bytes) return fail("cannot read the file");
+  auto fail = [&](const std::string& why) { return Refused(path, why, error); };
+  std::string unread;
+  std::optional<std::string> bytes = ReadClipFile(path, unread);
+  if (!bytes) return fail(unread);
   OggStream stream;
   if (std::string why = ReadOggPages(*bytes, stream); !why.empty()) return fail(why);
   if (std::string why = CheckVorbisHeaders(stream); !why.empty()) return fail(why);
