@@ -267,19 +267,22 @@ struct Renderer::Impl {
   std::unordered_map<const GpuMesh*, float> batch_extent;    // the largest copy of each mesh
   std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
   // The frame: drawn into DrawFbo() (multisampled when antialiased), resolved into
-  // FrameFbo(). That is the window's own back buffer when the frame has its size and is
-  // not antialiased: an offscreen copy would only cost a colour and a depth buffer more.
+  // FrameFbo(). That is the window's own back buffer when the frame fits it at its own size
+  // (the window's drawable, or the drawable less the bars beside or above a portrait screen)
+  // and is not antialiased: an offscreen copy, and showing it, would only cost a colour and a
+  // depth buffer and a pass over every pixel more. There it sits at `origin`, centred.
   int width = 0, height = 0;
   bool in_window = false;
+  int origin_x = 0, origin_y = 0;
   // The world's target when it has fewer pixels than the frame (drawn into world_msaa_fbo when
   // antialiased, resolved into world_fbo), shown scaled up in the frame before the UI.
   float render_scale = kAutoRenderScale;
   int world_w = 0, world_h = 0;
   GLuint world_fbo = 0, world_texture = 0, world_depth = 0;
   GLuint world_msaa_fbo = 0, world_msaa_color = 0, world_msaa_depth = 0;
-  // What the cameras draw into this frame, and its size: the world's target, or the frame.
+  // What the cameras draw into this frame, where and its size: the world's target, or the frame.
   GLuint view_fbo = 0;
-  int view_w = 0, view_h = 0;
+  int view_x = 0, view_y = 0, view_w = 0, view_h = 0;
   bool draws_at_frame_end = true;
   bool fresh = false;  // the window's back buffer holds the last frame (not swapped yet)
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
@@ -306,6 +309,8 @@ struct Renderer::Impl {
   void FreeWorld();
   // Shows the world's target scaled up in the frame, for the UI to draw over.
   void ShowWorldInFrame();
+  // Clears the window's bars beside a frame drawn in it (a swap leaves them undefined).
+  void ClearBars();
   GpuMesh* Upload(const MeshPtr& mesh);
   void Gather(const Node& n);
   void DrawCamera(Camera& cam);
@@ -414,11 +419,18 @@ bool Renderer::Impl::FitsWindow(int w, int h) const {
   if (!window || samples > 0) return false;
   int dw = 0, dh = 0;
   window->DrawableSize(dw, dh);
-  return dw == w && dh == h;
+  return (dw == w && dh >= h) || (dh == h && dw >= w);
 }
 
 void Renderer::Impl::EnsureFrame(int w, int h) {
   const bool to_window = FitsWindow(w, h);
+  origin_x = origin_y = 0;
+  if (to_window) {  // where PresentToWindow would show it: centred
+    int dw = 0, dh = 0;
+    window->DrawableSize(dw, dh);
+    origin_x = (dw - w) / 2;
+    origin_y = (dh - h) / 2;
+  }
   if (w == width && h == height && to_window == in_window && (in_window || fbo)) return;
   FreeFrame();
   width = w;
@@ -479,10 +491,10 @@ void Renderer::Impl::ShowWorldInFrame() {
   }
   // Into the frame itself (a multisampled buffer takes no scaled copy), drawn rather than
   // blitted: a software renderer draws on all its threads and blits on one. The UI then draws
-  // there, over a depth buffer cleared for it.
+  // there: on the near plane, it passes the depth test whatever the depth buffer holds.
   glBindFramebuffer(GL_FRAMEBUFFER, FrameFbo());
-  glViewport(0, 0, width, height);
-  glDisable(GL_SCISSOR_TEST);
+  ClearBars();
+  glViewport(origin_x, origin_y, width, height);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
@@ -494,8 +506,24 @@ void Renderer::Impl::ShowWorldInFrame() {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   glBindVertexArray(0);
   glEnable(GL_DEPTH_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void Renderer::Impl::ClearBars() {
+  glClearColor(0, 0, 0, 1);
+  glEnable(GL_SCISSOR_TEST);
+  if (origin_x > 0) {  // left and right
+    glScissor(0, 0, origin_x, origin_y * 2 + height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(origin_x + width, 0, origin_x + 1, origin_y * 2 + height);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (origin_y > 0) {  // below and above
+    glScissor(0, 0, origin_x * 2 + width, origin_y);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, origin_y + height, origin_x * 2 + width, origin_y + 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
@@ -615,11 +643,13 @@ void Renderer::Render() {
   r.EnsureWorld(world_w, world_h);
   const bool scaled = r.world_fbo != 0;
   r.view_fbo = !scaled ? r.DrawFbo() : r.world_msaa_fbo ? r.world_msaa_fbo : r.world_fbo;
+  r.view_x = scaled ? 0 : r.origin_x;
+  r.view_y = scaled ? 0 : r.origin_y;
   r.view_w = world_w;
   r.view_h = world_h;
   glBindFramebuffer(GL_FRAMEBUFFER, r.view_fbo);
   glDisable(GL_SCISSOR_TEST);
-  glViewport(0, 0, world_w, world_h);
+  glViewport(r.view_x, r.view_y, world_w, world_h);
   glClearColor(0, 0, 0, 1);
   glClearDepthf(1);
   glDepthMask(GL_TRUE);
@@ -632,7 +662,7 @@ void Renderer::Render() {
   // Screen canvases over everything, in screen pixels from the bottom left, on the near
   // plane: the depth test that world canvases need passes everywhere for them.
   if (UiSystem* ui = UiSystem::Get()) {
-    glViewport(0, 0, w, h);
+    glViewport(r.origin_x, r.origin_y, w, h);
     Mat4 pixels;
     pixels.m[0] = 2.0f / screen_w;
     pixels.m[5] = 2.0f / screen_h;
@@ -796,8 +826,8 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
 
   // ---- The camera's view ----
   glBindFramebuffer(GL_FRAMEBUFFER, view_fbo);
-  glViewport(vx, vy, vw, vh);
-  glScissor(vx, vy, vw, vh);
+  glViewport(view_x + vx, view_y + vy, vw, vh);
+  glScissor(view_x + vx, view_y + vy, vw, vh);
   glEnable(GL_SCISSOR_TEST);
   Color bg = cam.backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1);
@@ -871,7 +901,7 @@ Bitmap Renderer::ReadPixels() {
   std::vector<uint8_t> rows(img.rgba.size());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, r.FrameFbo());
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  glReadPixels(r.origin_x, r.origin_y, r.width, r.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   const size_t stride = static_cast<size_t>(r.width) * 4;
   for (int y = 0; y < r.height; ++y)
@@ -884,7 +914,8 @@ void Renderer::PresentToWindow() {
   Impl& r = *impl_;
   if (r.in_window) {
     if (!r.fresh) Render();  // nothing played since the last swap: the same frame again
-    r.presented = Rect(0, 0, static_cast<float>(r.width), static_cast<float>(r.height));
+    r.presented = Rect(static_cast<float>(r.origin_x), static_cast<float>(r.origin_y), static_cast<float>(r.width),
+                       static_cast<float>(r.height));
     r.fresh = false;  // the caller swaps
     return;
   }

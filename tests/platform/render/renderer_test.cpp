@@ -70,8 +70,9 @@ TEST_F(RenderTest, CameraClearsToItsBackgroundAndSeesAlongItsForward) {
   ExpectNear(right, Color::Green(), 0.01f, "right of centre");
 }
 
-// A frame of the window's size is drawn into the window itself, a frame of another size
-// offscreen and shown scaled; either way it reads back the same, also once it was swapped.
+// A frame of the window's size, or of its height or width with bars beside it, is drawn into
+// the window itself, a frame of another size offscreen and shown scaled; either way it reads
+// back the same, also once it was swapped.
 TEST_F(RenderTest, FrameReadsBackWhetherDrawnInTheWindowOrOffscreen) {
   AddCamera({0, 0, 0}, {0, 0, 0});
   AddMesh("box", {0, 0, 5}, {1, 1, 1}, Color::Red(), true);
@@ -82,6 +83,7 @@ TEST_F(RenderTest, FrameReadsBackWhetherDrawnInTheWindowOrOffscreen) {
   } cases[] = {
       {64, 64, {0, 0, 64, 64}, "the window's size"},
       {80, 120, {10, 0, 43, 64}, "taller than the window"},
+      {42, 64, {11, 0, 42, 64}, "narrower than the window: in it, between bars"},
       {64, 64, {0, 0, 64, 64}, "the window's size again"},
   };
   for (const auto& c : cases) {
