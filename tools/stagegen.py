@@ -93,12 +93,14 @@ def instance(template, pos=None, rot=None, name=None):
     return n
 
 
-def look(mesh, color, unlit=False, shadow=True):
+def look(mesh, color, unlit=False, shadow=True, stencil=None):
     c = [{"type": "MeshFilter", "mesh": mesh}, {"type": "MeshRenderer", "color": color}]
     if unlit:
         c[1]["unlit"] = True
     if not shadow:
         c[1]["cast_shadow"] = False
+    if stencil:
+        c[1]["stencil"] = stencil
     return c
 
 
@@ -250,7 +252,8 @@ def parent_piece(x, z, n):
 
 def hole_floor(name, width, depth, parent_rows, color, accents):
     hw, hd = width / 2, depth / 2
-    children = [part("Ground", "plane", color, (0, 0, 0), (width, 1, depth)),
+    # The ground marks where the hole may show: nothing of it is ever drawn off the floor.
+    children = [part("Ground", "plane", color, (0, 0, 0), (width, 1, depth), stencil="Mark"),
                 part("Outside", "plane", GRASS, (0, -0.02, 0), (width + 40, 1, depth + 40), shadow=False)]
     # A stripe pattern on the ground, and low walls around it.
     for i, z in enumerate(accents):
@@ -289,8 +292,10 @@ def hole_floor(name, width, depth, parent_rows, color, accents):
 
 
 def hole_template():
+    # The disc, its rim and the gauge's rings show only on the floor (its ground marks it), so
+    # at a wall the hole seems to go under it.
     gauge_canvas = node("Canvas", pos=(0, 0.012, 0), rot=(90, 0, 0), scale=(0.01, 0.01, 0.01), comps=[
-        {"type": "Canvas", "renderMode": "WorldSpace"},
+        {"type": "Canvas", "renderMode": "WorldSpace", "stencil": "Inside"},
         {"type": "RectTransform", "sizeDelta": [140, 140]},
     ], children=[
         node("ImgGaugeBack", comps=[{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
@@ -311,8 +316,8 @@ def hole_template():
                                  "raycastTarget": False, "shadowColor": [0, 0, 0, 0.45], "shadowOffset": [4, -4]}]),
     ])
     scale = node("Scale", children=[
-        part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False),
-        part("Opening", "disc", "#05050A", (0, 0.008, 0), (1.0, 1, 1.0), unlit=True, shadow=False),
+        part("Rim", "disc", "#3D3D5C", (0, 0.004, 0), (1.16, 1, 1.16), unlit=True, shadow=False, stencil="Inside"),
+        part("Opening", "disc", "#05050A", (0, 0.008, 0), (1.0, 1, 1.0), unlit=True, shadow=False, stencil="Inside"),
         node("HoleCollision", pos=(0, -0.36, 0), scale=(1.0, 0.6, 1.0),
              comps=[{"type": "HoleCollision"}, mesh_collider("cylinder", trigger=True)]),
         gauge_canvas,

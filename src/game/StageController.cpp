@@ -96,7 +96,7 @@ void StageController::Create(int32_t num) {
   if (game_hole_) {
     ReadLevels();
     time = CountdownSeconds(timer_level_);
-    zl::Instantiate(floors_hole_[num], node());
+    zl::Node* floor = zl::Instantiate(floors_hole_[num], node());
     fall_obj_ = zl::Instantiate(fallObjects[num], node());
     hole_clone_ = hole_ ? zl::Instantiate(hole_, node()) : nullptr;
     if (hole_clone_) initial_hole_pos_ = hole_clone_->position();
@@ -108,6 +108,9 @@ void StageController::Create(int32_t num) {
     if (hole_action_) {
       hole_action_->SetParameter(size_level_, speed_level_);
       hole_action_->Init();
+      zl::Vec2 floor_min, floor_max;
+      if (floor && HoleCollision::FloorExtent(*floor, floor_min, floor_max))
+        hole_action_->SetFloorEdges(floor_min, floor_max);
       hole_action_->SetCallBack(zl::BindWeak(this, &StageController::CameraBack));
       hole_action_->TimeCount(time);
     } else {

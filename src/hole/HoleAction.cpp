@@ -1,5 +1,6 @@
 #include "hole/HoleAction.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -47,11 +48,31 @@ void HoleAction::SetParameter(int32_t size, int32_t speed) {
   move_speed_ = move_speed_ + speed - 1;
 }
 
+void HoleAction::SetFloorEdges(zl::Vec2 min, zl::Vec2 max) {
+  has_floor_ = true;
+  floor_min_ = min;
+  floor_max_ = max;
+}
+
 void HoleAction::SelfUpdate() {
   TapCheck();
   AddSize();
   update_func_();
-  if (rigidbody_) rigidbody_->SetVelocity({move_.x, 0, move_.z});
+  if (rigidbody_) rigidbody_->SetVelocity(StoppedAtFloorEdges({move_.x, 0, move_.z}));
+}
+
+zl::Vec3 HoleAction::StoppedAtFloorEdges(zl::Vec3 v) const {
+  if (!has_floor_) return v;
+  const float dt = zl::Time::fixedDeltaTime();
+  const zl::Vec3 p = node()->position();
+  // The speed that ends the step exactly on the edge, when the full speed would cross it.
+  auto stop = [dt](float at, float speed, float lo, float hi) {
+    float next = at + speed * dt;
+    if (next > hi) return std::min(speed, (hi - at) / dt);
+    if (next < lo) return std::max(speed, (lo - at) / dt);
+    return speed;
+  };
+  return {stop(p.x, v.x, floor_min_.x, floor_max_.x), v.y, stop(p.z, v.z, floor_min_.y, floor_max_.y)};
 }
 
 void HoleAction::Steer(zl::Vec2 d) {

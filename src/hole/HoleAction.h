@@ -21,6 +21,9 @@ class HoleAction : public zl::Component, public DragStick {
  public:
   void SetCallBack(zl::Callback<float> fnc) { callback_ = std::move(fnc); }
   void SetCallBackEraseUpgrade(zl::Callback<> callback) { callback_erase_upgrade_ = std::move(callback); }
+  // The floor's rectangle in world x and z: the hole's centre stops at its edges, however
+  // fast it goes (set by the stage that builds the floor).
+  void SetFloorEdges(zl::Vec2 min, zl::Vec2 max);
   void Init();
   void ClearAll();
   void SelfUpdate();
@@ -64,4 +67,9 @@ class HoleAction : public zl::Component, public DragStick {
   zl::Ref<zl::Rigidbody> rigidbody_;
   zl::Ref<zl::Animator> animator_;
   bool isinit_ = false;
+  bool has_floor_ = false;
+  zl::Vec2 floor_min_, floor_max_;
+
+  // `velocity`, less what would carry the centre past the floor's edges in the next step.
+  zl::Vec3 StoppedAtFloorEdges(zl::Vec3 velocity) const;
 };

@@ -87,3 +87,18 @@ void HoleCollision::OnTriggerLeave(zl::Collider* other) {
     SetTrigger(n->GetComponent<zl::BoxCollider>(), false);
   }
 }
+
+bool HoleCollision::FloorExtent(const zl::Node& floor, zl::Vec2& min, zl::Vec2& max) {
+  bool any = false;
+  for (const auto& piece : floor.children()) {
+    if (piece->name() != "FloorCollision" && piece->name() != "FloorCollision_Parent") continue;
+    auto* box = piece->GetComponent<zl::BoxCollider>();
+    if (!box) continue;
+    zl::Vec3 c = piece->position() + box->center(), half = box->size() * 0.5f;
+    zl::Vec2 lo{c.x - half.x, c.z - half.z}, hi{c.x + half.x, c.z + half.z};
+    min = any ? zl::Vec2{std::min(min.x, lo.x), std::min(min.y, lo.y)} : lo;
+    max = any ? zl::Vec2{std::max(max.x, hi.x), std::max(max.y, hi.y)} : hi;
+    any = true;
+  }
+  return any;
+}

@@ -6,6 +6,7 @@
 
 #include "platform/core/callback.h"
 #include "platform/core/component.h"
+#include "platform/core/math.h"
 #include "platform/core/node.h"
 
 class HoleCollision : public zl::Component {
@@ -25,6 +26,10 @@ class HoleCollision : public zl::Component {
   // dozens of pieces at once, and the rest of them close over the next steps. Their coarse
   // box is solid again at once and lies where the tiles do, so nothing falls meanwhile.
   static constexpr int kTilesClosedPerStep = 125;
+
+  // The rectangle in world x and z that the floor pieces among `floor`'s children cover;
+  // false when it has none.
+  static bool FloorExtent(const zl::Node& floor, zl::Vec2& min, zl::Vec2& max);
 
  private:
   zl::Callback<float> callback_addgauge;

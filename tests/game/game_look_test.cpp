@@ -1,9 +1,12 @@
 // The first frames of the regular game, drawn offscreen: the stage and the HUD are on screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "platform/render/renderer.h"
+#include "platform/scene/mesh.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
 #include "support/game_world.h"
@@ -99,4 +102,73 @@ TEST_F(GameLook, TheCountdownIsDrawn) {
   digits->SetActive(false);
   Bitmap without = Frames(1);
   EXPECT_GT(Differing(with, without), 150);
+}
+
+namespace {
+// The frame with the floor's ground and stripes in flat magenta: where the floor is on screen.
+Bitmap FloorOnScreen(Renderer& renderer, const std::vector<MeshRenderer*>& floor) {
+  const Color magenta{1, 0, 1, 1};
+  std::vector<std::pair<Color, bool>> looks;
+  for (MeshRenderer* r : floor) {
+    looks.push_back({r->color, r->unlit});
+    r->color = magenta;
+    r->unlit = true;
+  }
+  renderer.Render();
+  Bitmap mask = renderer.ReadPixels();
+  for (size_t i = 0; i < floor.size(); ++i) std::tie(floor[i]->color, floor[i]->unlit) = looks[i];
+  for (int y = 0; y < mask.height; ++y)
+    for (int x = 0; x < mask.width; ++x) {
+      size_t i = (static_cast<size_t>(mask.height - 1 - y) * mask.width + x) * 4;
+      mask.rgba[i + 3] = Near(mask.At(x, y), magenta, 0.02f) ? 255 : 0;  // alpha: on the floor
+    }
+  return mask;
+}
+
+// On the floor, or at its very edge (a pixel from it).
+bool OnFloor(const Bitmap& mask, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      int px = std::clamp(x + dx, 0, mask.width - 1), py = std::clamp(y + dy, 0, mask.height - 1);
+      if (mask.At(px, py).a > 0.5f) return true;
+    }
+  return false;
+}
+}  // namespace
+
+TEST_F(GameLook, TheHoleShowsOnlyOnItsFloorAtEveryWall) {
+  world.store.SetInt("SizeLevel", 4);  // a hole wider than the walls are thick
+  Frames(5);
+  Node* hole = world.hole()->hole_clone();
+  ASSERT_TRUE(hole);
+  hole->Find("Scale/Canvas/ImgGauge")->GetComponent<Image>()->fillAmount = 1;  // the gauge's ring in full
+  std::vector<Node*> drawn = {hole->Find("Scale/Rim"), hole->Find("Scale/Opening"), hole->Find("Scale/Canvas")};
+  std::vector<MeshRenderer*> floor;
+  for (const auto& c : world.Find("GameHole/GameView/Stages/HoleFloor")->children())
+    if (c->name() == "Ground" || c->name() == "Stripe") floor.push_back(c->GetComponent<MeshRenderer>());
+  ASSERT_GE(floor.size(), 2u);
+  struct Spot {
+    const char* where;
+    float x, z;
+  };
+  for (Spot s : {Spot{"left wall", -5.7f, -3}, Spot{"right wall", 5.7f, 2}, Spot{"far wall", 0, 9.7f},
+                 Spot{"near wall", 1, -9.7f}, Spot{"far left corner", -5.7f, 9.7f}}) {
+    SCOPED_TRACE(s.where);
+    hole->SetPosition({s.x, hole->position().y, s.z});
+    world.Steps(1);  // the camera follows
+    renderer->Render();
+    Bitmap with = renderer->ReadPixels();
+    for (Node* n : drawn) n->SetActive(false);
+    renderer->Render();
+    Bitmap without = renderer->ReadPixels();
+    Bitmap mask = FloorOnScreen(*renderer, floor);
+    for (Node* n : drawn) n->SetActive(true);
+    // Every pixel the hole changes is on the floor.
+    int on = 0, off = 0;
+    for (int y = 0; y < with.height; ++y)
+      for (int x = 0; x < with.width; ++x)
+        if (!Near(with.At(x, y), without.At(x, y), 0.02f)) ++(OnFloor(mask, x, y) ? on : off);
+    EXPECT_GT(on, 2000) << "the hole is on the screen";
+    EXPECT_EQ(off, 0) << "pixels of the hole off its floor";
+  }
 }

@@ -153,7 +153,8 @@ struct DrawItem {
   bool unlit;
   bool cast_shadow;
   bool mirrored;  // a negative scale turns the winding of the mesh's triangles over
-  Vec3 center;    // bounding sphere in the world
+  StencilUse stencil;
+  Vec3 center;  // bounding sphere in the world
   float radius;
   float depth = 0;  // distance along the camera's view, for blending back to front
 };
@@ -209,6 +210,32 @@ void SetUniform(GLuint program, const char* name, Color c) {
   glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
 }
 void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
+
+// The stencil state for drawing with `use`; None leaves the test off and every bit writable,
+// so that the next camera's clear clears the whole buffer.
+void SetStencil(StencilUse use) {
+  switch (use) {
+    case StencilUse::None:
+      glDisable(GL_STENCIL_TEST);
+      glStencilMask(0xFF);
+      break;
+    case StencilUse::Mark:  // the whole footprint, hidden or not: depth decides what shows
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_ALWAYS, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_REPLACE, GL_REPLACE);
+      glStencilMask(0xFF);
+      break;
+    case StencilUse::Inside:
+      glEnable(GL_STENCIL_TEST);
+      glStencilFunc(GL_EQUAL, 1, 0xFF);
+      glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      glStencilMask(0x00);
+      break;
+  }
+}
+
+// Marking meshes draw first and the meshes they mark for last.
+int StencilOrder(StencilUse use) { return use == StencilUse::Mark ? 0 : use == StencilUse::None ? 1 : 2; }
 
 }  // namespace
 
@@ -284,7 +311,8 @@ struct Renderer::Impl {
   GLuint view_fbo = 0;
   int view_x = 0, view_y = 0, view_w = 0, view_h = 0;
   bool draws_at_frame_end = true;
-  bool fresh = false;  // the window's back buffer holds the last frame (not swapped yet)
+  bool fresh = false;               // the window's back buffer holds the last frame (not swapped yet)
+  bool window_has_stencil = false;  // else the frame is drawn offscreen, where it has one
   GLuint fbo = 0, color_rb = 0, depth_rb = 0;
   GLuint msaa_fbo = 0, msaa_color = 0, msaa_depth = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -314,7 +342,9 @@ struct Renderer::Impl {
   GpuMesh* Upload(const MeshPtr& mesh);
   void Gather(const Node& n);
   void DrawCamera(Camera& cam);
-  void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh);
+  // Draws `list` in runs of one mesh; with `stencil`, each run marks or tests the stencil
+  // buffer as its items ask.
+  void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh, bool stencil);
   // Paints the graphics of these canvases and draws them with `view_proj`.
   void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj);
 };
@@ -353,6 +383,14 @@ Renderer::Renderer(std::shared_ptr<GlWindow> window, int msaa_samples) : impl_(s
   glGenBuffers(1, &r.instance_vbo);
   glGenVertexArrays(1, &r.empty_vao);
   r.ui = std::make_unique<UiPainter>(ui_program);
+  if (r.window) {
+    GLint type = GL_NONE, bits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+    if (type != GL_NONE)
+      glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE, &bits);
+    r.window_has_stencil = bits > 0;
+  }
 
   glGenTextures(1, &r.shadow_tex);
   glBindTexture(GL_TEXTURE_2D, r.shadow_tex);
@@ -416,7 +454,7 @@ void Renderer::Impl::FreeFrame() {
 }
 
 bool Renderer::Impl::FitsWindow(int w, int h) const {
-  if (!window || samples > 0) return false;
+  if (!window || samples > 0 || !window_has_stencil) return false;
   int dw = 0, dh = 0;
   window->DrawableSize(dw, dh);
   return (dw == w && dh >= h) || (dh == h && dw >= w);
@@ -612,7 +650,7 @@ void Renderer::Impl::Gather(const Node& n) {
       GpuMesh* g = Upload(f->mesh);
       if (!g) continue;
       const Mat4& m = n.LocalToWorld();
-      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, Determinant3(m) < 0,
+      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, Determinant3(m) < 0, r->stencil,
                                m.MultiplyPoint(g->center), g->radius * MaxAxisScale(m)});
     } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
       cameras.push_back(cam);
@@ -697,11 +735,12 @@ void Renderer::Render() {
   }
 }
 
-void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh) {
+void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh, bool stencil) {
   if (list.empty()) return;
   if (sort_by_mesh) {
     // One batch per mesh, the batches of small things first: what stands on a floor hides
     // the floor behind it before the floor is drawn, and hidden pixels cost no shading.
+    // Stencil marks come before everything, and what they mark for after.
     batch_extent.clear();
     for (const DrawItem* it : list) {
       float& e = batch_extent[it->mesh];
@@ -711,6 +750,8 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
     sort_keys.clear();
     for (const DrawItem* it : list) sort_keys.push_back({batch_extent[it->mesh], it});
     std::stable_sort(sort_keys.begin(), sort_keys.end(), [](const auto& a, const auto& b) {
+      int sa = StencilOrder(a.second->stencil), sb = StencilOrder(b.second->stencil);
+      if (sa != sb) return sa < sb;
       if (a.second->mesh != b.second->mesh)
         return a.first != b.first ? a.first < b.first : a.second->mesh < b.second->mesh;
       return a.second->mirrored < b.second->mirrored;
@@ -728,9 +769,11 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   for (size_t begin = 0; begin < list.size();) {
     size_t end = begin + 1;
-    while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored)
+    while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored &&
+           list[end]->stencil == list[begin]->stencil)
       ++end;
     GpuMesh* m = list[begin]->mesh;
+    if (stencil) SetStencil(list[begin]->stencil);
     // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
     glFrontFace(list[begin]->mirrored ? GL_CCW : GL_CW);
     glBindVertexArray(m->vao);
@@ -742,6 +785,7 @@ void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_b
   }
   glBindVertexArray(0);
   glFrontFace(GL_CCW);
+  if (stencil) SetStencil(StencilUse::None);
 }
 
 void Renderer::Impl::DrawCamera(Camera& cam) {
@@ -819,7 +863,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glEnable(GL_CULL_FACE);
-    DrawBatches(list, true);
+    DrawBatches(list, true, false);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
@@ -868,7 +912,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   use_lit(lit);
-  DrawBatches(list, true);
+  DrawBatches(list, true, true);
   glDisable(GL_CULL_FACE);
   if (!blended.empty()) {
     std::stable_sort(blended.begin(), blended.end(),
@@ -877,7 +921,7 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     use_lit(see_through);
-    DrawBatches(blended, false);
+    DrawBatches(blended, false, true);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
@@ -887,9 +931,26 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
 }
 
 void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj) {
-  for (const UiSystem::Batch& b : batches)
+  // World canvases that show only on a marked floor go last, in a flush of their own.
+  auto inside = [](const UiSystem::Batch& b) {
+    return b.canvas->worldSpace() && b.canvas->rootCanvas()->stencil == StencilUse::Inside;
+  };
+  bool any_inside = false;
+  for (const UiSystem::Batch& b : batches) {
+    if (inside(b)) {
+      any_inside = true;
+      continue;
+    }
     for (Graphic* g : b.graphics) ui->Paint(*g);
+  }
   ui->Flush(view_proj);
+  if (!any_inside) return;
+  for (const UiSystem::Batch& b : batches)
+    if (inside(b))
+      for (Graphic* g : b.graphics) ui->Paint(*g);
+  SetStencil(StencilUse::Inside);
+  ui->Flush(view_proj);
+  SetStencil(StencilUse::None);
 }
 
 Bitmap Renderer::ReadPixels() {

@@ -148,12 +148,25 @@ void FieldCodec<MeshPtr>::Read(const Json& j, MeshPtr& v, const LoadContext& ctx
     ctx.Fail("unknown mesh \"" + *name + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
 }
 
+void FieldCodec<StencilUse>::Read(const Json& j, StencilUse& v, const LoadContext& ctx) {
+  const std::string s = ReadJsonString(j, ctx, "a stencil use");
+  if (s == "None")
+    v = StencilUse::None;
+  else if (s == "Mark")
+    v = StencilUse::Mark;
+  else if (s == "Inside")
+    v = StencilUse::Inside;
+  else
+    ctx.Fail("unknown stencil use \"" + s + "\" (None, Mark or Inside)");
+}
+
 ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }
 
 ZL_REGISTER(MeshRenderer) {
   t.Field("color", &MeshRenderer::color);
   t.Field("unlit", &MeshRenderer::unlit);
   t.Field("cast_shadow", &MeshRenderer::cast_shadow);
+  t.Field("stencil", &MeshRenderer::stencil);
 }
 
 ZL_REGISTER(Camera) {

@@ -42,12 +42,25 @@ class MeshFilter : public Component {
   MeshPtr mesh;
 };
 
+// What a mesh (or a world canvas) does with the stencil buffer, which each camera clears:
+// "Mark" meshes (a floor) mark every pixel they cover, and "Inside" meshes and canvases (the
+// hole that opens in that floor) show only on marked pixels, however large they grow. Marking
+// meshes are drawn before all others and "Inside" ones after them.
+enum class StencilUse : int32_t { None = 0, Mark = 1, Inside = 2 };
+
+template <>
+struct FieldCodec<StencilUse> {  // "None", "Mark" or "Inside"
+  static void Read(const Json& j, StencilUse& v, const LoadContext& ctx);
+  static void Copy(const StencilUse& s, StencilUse& d, const CloneContext&) { d = s; }
+};
+
 class MeshRenderer : public Component {
   ZL_COMPONENT(MeshRenderer)
  public:
   Color color = Color::White();
   bool unlit = false;  // flat colour, no lighting (the hole's dark opening)
   bool cast_shadow = true;
+  StencilUse stencil = StencilUse::None;
 };
 
 class Camera : public Component {

@@ -14,6 +14,7 @@ ZL_REGISTER(Canvas) {
   t.Field("renderMode", &Canvas::renderMode);
   t.Field("sortingOrder", &Canvas::sortingOrder);
   t.Field("overrideSorting", &Canvas::overrideSorting);
+  t.Field("stencil", &Canvas::stencil);
 }
 
 ZL_REGISTER(CanvasScaler) {

@@ -15,6 +15,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/scene/mesh.h"
 #include "platform/ui/enums.h"
 #include "platform/ui/rect.h"
 
@@ -30,6 +31,9 @@ class Canvas : public Component {
   RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
   int32_t sortingOrder = 0;
   bool overrideSorting = false;
+  // "Inside" on a root world canvas: its graphics show only where a floor marked the stencil
+  // buffer (see StencilUse); screen canvases ignore it.
+  StencilUse stencil = StencilUse::None;
 
   bool isRootCanvas() const;
   Canvas* rootCanvas() const;  // the outermost canvas containing this one (itself when root)

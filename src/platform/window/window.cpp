@@ -72,6 +72,7 @@ std::shared_ptr<GlWindow> GlWindow::Open(const WindowOptions& options) {
 #endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);  // the hole shows only where its floor marked it
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   flags |= options.offscreen ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   if (options.resizable && !options.offscreen) flags |= SDL_WINDOW_RESIZABLE;

@@ -124,6 +124,23 @@ TEST_F(RenderTest, HoleDiscLooksLikeADarkOpeningInTheFloor) {
   EXPECT_GT(floor.g, floor.r);
 }
 
+// A floor marks the stencil buffer and the hole shows only there, however much larger it is,
+// whether the frame is drawn in the window or offscreen, and whatever is drawn first.
+TEST_F(RenderTest, AnInsideMeshShowsOnlyWhereAMarkingMeshIs) {
+  AddCamera({0, 10, 0}, {90, 0, 0});
+  MeshRenderer* hole = AddMesh("disc", {0, 0.01f, 0}, {40, 1, 40}, Color::Black(), true);
+  hole->stencil = StencilUse::Inside;
+  AddMesh("plane", {0, 0, 0}, {4, 1, 4}, {0.5f, 0.8f, 0.5f})->stencil = StencilUse::Mark;
+  AddMesh("plane", {0, -0.01f, 0}, {40, 1, 40}, Color::White(), true);  // the grass around, unmarked
+  for (auto [w, h] : {std::pair{64, 64}, std::pair{80, 120}}) {
+    engine.SetScreen(w, h);
+    Bitmap img = Draw();
+    ExpectNear(img.At(w / 2, h / 2), Color::Black(), 0.01f, "over the floor");
+    ExpectNear(img.At(2, h / 2), Color::White(), 0.01f, "beside the floor");
+    ExpectNear(img.At(w / 2, 2), Color::White(), 0.01f, "below the floor");
+  }
+}
+
 TEST_F(RenderTest, ViewportRectanglesAndDepthOrder) {
   Camera* left = AddCamera({0, 0, 0}, {0, 0, 0}, {1, 0, 0});
   left->rect = Rect(0, 0, 0.5f, 1);

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
             R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "peer": "."}]}, {"name": "C", "components": [{"type": "TestTarget", "partner": "/Nowhere"}]}]})",
             {"\"C\"", "\"partner\"", "/Nowhere"}},
         BadScene{R"({"nodes": [{"template": "NoSuchTemplate"}]})", {"unknown template \"NoSuchTemplate\""}},
+        BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "MeshRenderer", "stencil": "Mask"}]}]})",
+                 {"\"A\"", "\"stencil\"", "unknown stencil use \"Mask\" (None, Mark or Inside)"}},
         BadScene{R"([1, 2])", {"bad.json", "\"nodes\""}},
         BadScene{R"({"nodes": [{"name": "A", "position": [1e400, 0, 0]}]})", {"bad.json:1:39:", "1e400"}},
         BadScene{R"({"nodes": [{"name": "A", "components": [{"type": "TestTarget", "number_text": "99999999999"}]}]})",
