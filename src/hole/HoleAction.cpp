@@ -121,10 +121,13 @@ std::string HoleAction::FormatTime(float time) {
 
 void HoleAction::TimeCount(float time) {
   if (animator_) {
-    if (time <= 5 && animator_->GetCurrentStateName(0) != "EmergencyTime") {
-      animator_->SetBool("EmergencyTime", true);
-    } else if (time <= 0) {
+    // The alarm plays only while 0 < time <= 5. At zero it stays off: the step before (which
+    // took the count below zero) switched it off, its state may be left already, and starting
+    // it again would carry it into every later part. The full count after a reset is calm.
+    if (time <= 0 || time > 5) {
       animator_->SetBool("EmergencyTime", false);
+    } else if (animator_->GetCurrentStateName(0) != "EmergencyTime") {
+      animator_->SetBool("EmergencyTime", true);
     }
   }
   SetLabelText(tmpTime_.get(), FormatTime(time));

@@ -177,3 +177,25 @@ TEST_F(HoleTest, TheCountdownLabelAndItsAlarm) {
   EXPECT_FALSE(anim->GetBool("EmergencyTime"));
   EXPECT_EQ(label->text, "0:00");
 }
+
+TEST_F(HoleTest, TheAlarmEndsWithItsCountAndTheNextCountIsCalm) {
+  auto* anim = node->GetComponent<zl::Animator>();
+  hole->TimeCount(0.01f);
+  Step();
+  ASSERT_EQ(anim->GetCurrentStateName(0), "EmergencyTime");
+  // The last steps of a part: the count goes below zero, the alarm's state ends between the
+  // two steps, and the part ends at zero.
+  hole->TimeCount(-0.01f);
+  Step();
+  EXPECT_EQ(anim->GetCurrentStateName(0), "Normal");
+  hole->TimeCount(0);
+  Step();
+  EXPECT_FALSE(anim->GetBool("EmergencyTime"));
+  EXPECT_EQ(anim->GetCurrentStateName(0), "Normal");
+  // An alarm still on when the next count starts (a part left half-way) stops at the full count.
+  anim->SetBool("EmergencyTime", true);
+  Step();
+  hole->TimeCount(15);
+  Step();
+  EXPECT_EQ(anim->GetCurrentStateName(0), "Normal");
+}
