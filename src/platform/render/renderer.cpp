@@ -211,6 +211,27 @@ void SetUniform(GLuint program, const char* name, Color c) {
 }
 void SetUniform(GLuint program, const char* name, float v) { glUniform1f(glGetUniformLocation(program, name), v); }
 
+// The shadow map's view of the world: it looks along the light `d` (a unit vector), and a
+// point's place in the map is where its light ray meets the ground plane, in world x and z.
+// Edges along the world's axes (walls, fences, the lawn's areas) then fall on texel rows and
+// columns, so their shadows have straight edges instead of steps, and a texel covers the same
+// square of ground everywhere. Depth is the distance along the light. `stretch` is how much
+// wider than a sphere its image in the map may be. A light near the horizon or from below is
+// looked along as a camera would look.
+Mat4 LightView(Vec3 d, float& stretch) {
+  if (d.y > -0.2f) {
+    stretch = 1;
+    return Mat4::TRS({}, Quat::LookRotation(d, std::fabs(d.y) > 0.99f ? Vec3::Forward() : Vec3::Up()), Vec3::One())
+        .InverseAffine();
+  }
+  stretch = 1 / -d.y;  // a sphere's shadow on the ground is this much longer along the light
+  Mat4 m;              // columns: what world x, y and z add to (map x, map y, depth)
+  m.m[0] = 1, m.m[1] = 0, m.m[2] = d.x;
+  m.m[4] = -d.x / d.y, m.m[5] = -d.z / d.y, m.m[6] = d.y;
+  m.m[8] = 0, m.m[9] = 1, m.m[10] = d.z;
+  return m;
+}
+
 // The stencil state for drawing with `use`; None leaves the test off and every bit writable,
 // so that the next camera's clear clears the whole buffer.
 void SetStencil(StencilUse use) {
@@ -826,20 +847,19 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   float radius = 0;
   for (Vec3 c : corners) radius = std::max(radius, Distance(c, center));
   radius = std::max(radius, 1.0f);
-  Mat4 light_view =
-      Mat4::TRS({}, Quat::LookRotation(light_dir, std::fabs(light_dir.y) > 0.99f ? Vec3::Forward() : Vec3::Up()),
-                Vec3::One())
-          .InverseAffine();
+  float stretch = 1;
+  Mat4 light_view = LightView(light_dir, stretch);
   Vec3 lc = light_view.MultiplyPoint(center);
-  float texel = 2 * radius / kShadowMapSize;
+  const float extent = radius * stretch;  // of the map, in light-view units either side of lc
+  float texel = 2 * extent / kShadowMapSize;
   lc.x = std::floor(lc.x / texel) * texel;  // steady shadows while the camera moves
   lc.y = std::floor(lc.y / texel) * texel;
   float zmin = lc.z - radius - 80, zmax = lc.z + radius;
   Mat4 light_proj;
-  light_proj.m[0] = 1 / radius;
-  light_proj.m[12] = -lc.x / radius;
-  light_proj.m[5] = 1 / radius;
-  light_proj.m[13] = -lc.y / radius;
+  light_proj.m[0] = 1 / extent;
+  light_proj.m[12] = -lc.x / extent;
+  light_proj.m[5] = 1 / extent;
+  light_proj.m[13] = -lc.y / extent;
   light_proj.m[10] = 2 / (zmax - zmin);
   light_proj.m[14] = -2 * zmin / (zmax - zmin) - 1;
   Mat4 light_vp = light_proj * light_view;

@@ -281,6 +281,47 @@ TEST_F(RenderTest, ShadowFallsOnTheFloorAwayFromTheSun) {
   EXPECT_NEAR(before.g, lit.g, 0.05f);  // no shadow on the sun's side
 }
 
+// A wall along either of the world's axes, lit from a slant, casts a shadow whose edge is a
+// straight line: every column of the floor behind the wall leaves its shadow at the same row.
+TEST_F(RenderTest, AWallAlongEitherAxisCastsAStraightEdgedShadow) {
+  engine.SetScreen(240, 240);
+  Camera* cam = AddCamera({0, 10, 0}, {90, 0, 0}, Color::Black());  // looking down, +z up the screen
+  cam->orthographic = true;
+  cam->orthographicSize = 3;  // 40 pixels a unit
+  Node* sun = Node::Create("Sun");
+  sun->SetEulerAngles({55, -35, 0});  // the default sun: down, toward +z and -x
+  sun->AddComponent<Light>()->shadowStrength = 1;
+  AddMesh("plane", {0, 0, 0}, {40, 1, 40}, Color::White());
+  struct Case {
+    const char* wall;
+    Vec3 position, scale;
+    bool along_x;  // else along z: its shadow's edge runs up the screen
+  };
+  for (Case c :
+       {Case{"along x", {0, 0.5f, -2}, {20, 1, 0.5f}, true}, Case{"along z", {2, 0.5f, 0}, {0.5f, 1, 20}, false}}) {
+    SCOPED_TRACE(c.wall);
+    MeshRenderer* wall = AddMesh("box", c.position, c.scale, {0.8f, 0.3f, 0.3f});
+    Bitmap img = Draw();
+    // Where the shadow ends, in each line across the edge: the first lit pixel going away from the wall.
+    int lo = 1 << 20, hi = -1;
+    for (int line = 20; line < 220; ++line) {
+      int edge = -1;
+      for (int step = 0; step < 100 && edge < 0; ++step) {
+        // The along-x wall's shadow lies above it (toward +z), the along-z wall's left of it
+        // (the walls' edges at rows 50 and columns 190).
+        Color p = c.along_x ? img.At(line, 51 + step) : img.At(189 - step, line);
+        if (p.g > 0.8f) edge = step;
+      }
+      ASSERT_GE(edge, 0) << "line " << line << ": no lit floor behind the wall's shadow";
+      lo = std::min(lo, edge);
+      hi = std::max(hi, edge);
+    }
+    EXPECT_GT(lo, 2) << "the wall casts a shadow";
+    EXPECT_EQ(hi, lo) << "the shadow's edge wanders between " << lo << " and " << hi << " pixels from the wall";
+    wall->node()->SetActive(false);
+  }
+}
+
 // Only front faces are drawn: from inside a box its walls are back faces; a mirrored box
 // (negative scale) turns its winding over and still shows its outside.
 TEST_F(RenderTest, BackFacesAreCulledAlsoOnMirroredNodes) {
