@@ -143,7 +143,7 @@ WALL = "#FFB86B"
 GRASS = "#7CCB5A"
 GRASS_DARK = "#5FAE43"
 LAWN = "#8ED36B"
-STUBBLE = "#C8DC78"  # freshly mown lawn: paler and yellower than the standing grass
+STUBBLE = "#ABDC7C"  # freshly mown lawn: a paler green than the standing grass
 SOIL = "#A0714F"
 ROOF = ["#E8575A", "#5B8DEF", "#F5A623", "#9B6BD6", "#3FB6A8"]
 HOUSE = ["#FFF4E0", "#FDE6D2", "#E8F1FF", "#FFF9C4"]
@@ -394,10 +394,12 @@ def lawn_floor(name, cols, rows, area, beds, spots_per_side):
         for a in range(spots_per_side):
             for b in range(spots_per_side):
                 jx, jz = rng.uniform(-0.25, 0.25), rng.uniform(-0.25, 0.25)
-                # The stubble shows once the spot's tuft is cut: the mown path stands out.
+                # The stubble shows once the spot's tuft is cut: the mown path stands out. It
+                # fills the spot's square of the area, wherever the tuft stands in it, so that the
+                # squares of a path meet without gaps (a hair wider, so no seam shows between them).
                 stubble = [] if i in beds else [
-                    node("Stubble", active=False, comps=look("plane", STUBBLE, shadow=False), pos=(0, 0.006, 0),
-                         scale=(step * 1.05, 1, step * 1.05))]
+                    node("Stubble", active=False, comps=look("plane", STUBBLE, shadow=False), pos=(-jx, 0.006, -jz),
+                         scale=(step * 1.002, 1, step * 1.002))]
                 spots.append(node("Spot", pos=(-area / 2 + (a + 0.5) * step + jx, 0, -area / 2 + (b + 0.5) * step + jz),
                                   children=stubble))
         if i in beds:
