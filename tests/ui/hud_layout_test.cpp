@@ -1,10 +1,11 @@
 // The HUD and the sound switches on screens from 9:19.5 to 3:4, with and without bands of
 // a notch and a gesture bar: the switches and the countdown keep to the safe area and clear
-// every HUD group.
+// every HUD group, and the pause overlay's texts clear them all.
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "platform/run/pause_overlay.h"
 #include "platform/ui/rect.h"
 #include "support/game_world.h"
 
@@ -29,26 +30,27 @@ std::string Str(const zl::Rect& r) {
   o << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
   return o.str();
 }
+
+const Screen kScreens[] = {
+    {1125, 2436, {0, 102, 1125, 2202}},  // 9:19.5 with a notch and a gesture bar
+    {1080, 2340, {0, 102, 1080, 2202}},
+    {1125, 2436, {}},
+    {1080, 1920, {}},  // 9:16
+    {1536, 2048, {}},  // 3:4
+    {1536, 2048, {0, 40, 1536, 1968}},
+};
+const char* const kHud[] = {"GameHole/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
+                            "GameHole/GameView/GameUI/UI/Canvas/Size/MoneyBack",
+                            "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonTimerUpgrade",
+                            "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonSpeedUpgrade",
+                            "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/Hint",
+                            "GameSweep/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
+                            "GameSweep/GameView/GameUI/UI/Canvas/Size/MoneyBack",
+                            "GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting"};
 }  // namespace
 
 TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
-  const Screen screens[] = {
-      {1125, 2436, {0, 102, 1125, 2202}},  // 9:19.5 with a notch and a gesture bar
-      {1080, 2340, {0, 102, 1080, 2202}},
-      {1125, 2436, {}},
-      {1080, 1920, {}},  // 9:16
-      {1536, 2048, {}},  // 3:4
-      {1536, 2048, {0, 40, 1536, 1968}},
-  };
-  const char* hud[] = {"GameHole/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
-                       "GameHole/GameView/GameUI/UI/Canvas/Size/MoneyBack",
-                       "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonTimerUpgrade",
-                       "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonSpeedUpgrade",
-                       "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/Hint",
-                       "GameSweep/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
-                       "GameSweep/GameView/GameUI/UI/Canvas/Size/MoneyBack",
-                       "GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting"};
-  for (const Screen& s : screens) {
+  for (const Screen& s : kScreens) {
     SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " safe " << Str(s.safe));
     GameWorld w(false);
     w.engine.SetScreen(s.w, s.h);
@@ -77,13 +79,37 @@ TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
     zl::Rect countdown_rect = zl::ComputeUiLayout(countdown).ScreenRect();
     EXPECT_TRUE(Inside(countdown_rect, safe)) << Str(countdown_rect);
     switches.push_back(countdown_rect);
-    for (const char* path : hud) {
+    for (const char* path : kHud) {
       zl::Node* n = w.Find(path);
       ASSERT_NE(n, nullptr) << path;
       zl::Rect r = zl::ComputeUiLayout(n).ScreenRect();
       EXPECT_TRUE(Inside(r, safe)) << path << " " << Str(r);
       for (const zl::Rect& sw : switches)
         EXPECT_FALSE(Overlap(sw, r)) << path << " " << Str(r) << " and a switch " << Str(sw);
+    }
+  }
+}
+
+TEST(HudLayout, ThePauseTextsLieClearOfTheHudBeneathThem) {
+  for (const Screen& s : kScreens) {
+    SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " safe " << Str(s.safe));
+    GameWorld w(false);
+    w.engine.SetScreen(s.w, s.h);
+    if (s.safe.width > 0) w.engine.SetSafeArea(s.safe);
+    w.Frames(5);
+    zl::PauseOverlay overlay;
+    overlay.Show(true);
+    std::vector<zl::Node*> beneath = {w.hole()->hole_clone()->Find("Scale/TimeCanvas/Plate")};
+    for (const char* path : kHud) beneath.push_back(w.Find(path));
+    for (const char* text : {"Title", "Hint"}) {
+      zl::Node* label = w.Root(zl::PauseOverlay::kNodeName)->Find(text);
+      ASSERT_NE(label, nullptr) << text;
+      zl::Rect r = zl::ComputeUiLayout(label).ScreenRect();
+      for (zl::Node* n : beneath) {
+        ASSERT_NE(n, nullptr);
+        zl::Rect b = zl::ComputeUiLayout(n).ScreenRect();
+        EXPECT_FALSE(Overlap(r, b)) << text << " " << Str(r) << " over " << n->Path() << " " << Str(b);
+      }
     }
   }
 }

@@ -19,9 +19,17 @@ RectTransform* Band(Node* node, float bottom, float top) {
   return rect;
 }
 
+// A band across the screen `bottom` to `top` canvas units above its lower edge.
+void BandFromBottom(Node* node, float bottom, float top) {
+  auto* rect = Band(node, 0, 0);
+  rect->pivot = {0.5f, 0};
+  rect->anchoredPosition = {0, bottom};
+  rect->sizeDelta = {0, top - bottom};
+}
+
 void AddLabel(Node* parent, const char* name, const char* text, float size, float bottom, float top) {
   Node* node = Node::Create(name, parent);
-  Band(node, bottom, top);
+  BandFromBottom(node, bottom, top);
   auto* label = node->AddComponent<Text>();
   label->text = text;
   label->fontSize = size;
@@ -47,8 +55,11 @@ PauseOverlay::PauseOverlay() {
   auto* image = dim->AddComponent<Image>();
   image->color = Color(0, 0, 0, 0.7f);  // the scene stays in sight, the labels on it fade
   image->raycastTarget = false;
-  AddLabel(root, "Title", kTitle, 150, 0.56f, 0.66f);
-  AddLabel(root, "Hint", kHint, 60, 0.5f, 0.56f);
+  // In canvas units from the bottom (1920 make the height of a 9:16 screen): on every screen
+  // shape the band the game's HUD leaves free, above its buttons at the bottom and below its
+  // hints in the middle.
+  AddLabel(root, "Title", kTitle, 150, 660, 820);
+  AddLabel(root, "Hint", kHint, 60, 570, 650);
   root_ = Ref<Node>(root);
 }
 
