@@ -71,6 +71,14 @@ void App::StartDevTop() {
   dev->StartDevTop(zl::BindWeak(this, &App::CallbackDevTop));
 }
 
+void App::ToggleDevTop() {
+  zl::Node* dev = node()->Find("DevTop");
+  if (dev && dev->activeSelf())
+    StartGame();
+  else
+    StartDevTop();
+}
+
 void App::CallbackDevTop(const std::string& command, int32_t stage_idx, const std::optional<std::string>& text) {
   if (command == "start") {
     StartGame();

@@ -21,6 +21,9 @@ class App : public AppRoot {
   void Init();
   void ChangeMode(const std::string& mode);
   void StartDevTop();
+  // F1 in the window: opens the developer menu, and closes it again into the regular game,
+  // as the menu's own start button does.
+  void ToggleDevTop();
   void CallbackDevTop(const std::string& command, int32_t stage_idx, const std::optional<std::string>& text);
   void StartGameDevelopStage(int32_t stage_idx, const std::string& childName);
   void CallbackGameStage(const std::string& command, int32_t value);

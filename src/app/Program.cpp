@@ -628,7 +628,7 @@ class GameRun {
     w_.on_pause = [audio = audio_.get()](bool paused) { audio->SetPaused(paused); };
     if (profile_) w_.frame_observer = &*profile_;
     w_.on_developer_key = [engine = engine_.get()] {
-      if (App* app = FindInScene<App>(*engine)) app->StartDevTop();
+      if (App* app = FindInScene<App>(*engine)) app->ToggleDevTop();
     };
     if (glyphs_.valid()) glyphs_.get();
     return zl::RunWindow(*engine_, w_, std::move(window_));

@@ -160,6 +160,31 @@ TEST_P(DevStageAfterF1, StartsWhatTheButtonAsksAndItPlays) {
   }
 }
 
+// A second F1 closes the menu into the regular game, wherever the first one found it, and
+// also after a boot into the menu.
+TEST(DevStage, ASecondF1ClosesTheMenuIntoTheRegularGame) {
+  struct At {
+    bool boot_to_menu;
+    Moment moment;
+    const char* name;
+  };
+  for (const At& at :
+       {At{true, Moment::kHolePart, "booted into the menu"}, At{false, Moment::kHolePart, "mid Hole part"},
+        At{false, Moment::kSweepPart, "mid Sweep part"}}) {
+    SCOPED_TRACE(at.name);
+    GameWorld w(!at.boot_to_menu);
+    w.store.SetFloat("Energy", 20);
+    if (!at.boot_to_menu) ASSERT_NO_FATAL_FAILURE(PlayUntil(w, at.moment));
+    Menu m(w);  // the first F1, or the boot
+    ASSERT_TRUE(m.Shown());
+    w.app()->ToggleDevTop();  // F1 again
+    EXPECT_FALSE(m.Shown());
+    ExpectRegularGamePlays(w);
+    w.app()->ToggleDevTop();  // and once more: the menu again
+    EXPECT_TRUE(m.Shown());
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Buttons, DevStageAfterF1,
                          testing::Values("SweepGameStartButton", "HoleGameStartButton", "GameStartButton_Release"),
                          [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
