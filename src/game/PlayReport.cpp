@@ -1,17 +1,26 @@
 #include "game/PlayReport.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "common/GameMode.h"
 #include "common/StoreKeys.h"
 #include "game/Upgrades.h"
+#include "platform/core/log.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "sound/GameSound.h"
 
 namespace {
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
+
+// A number as the log shows it: at most two decimals, none when it is whole ("277", "15.02").
+std::string Short(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", Round2(v));
+  return buf;
+}
 
 nlohmann::json& List(const char* name) {
   nlohmann::json& j = zl::Summary::Section(name);
@@ -27,10 +36,16 @@ void PlayReport::PartEnded(const Part& p) {
   for (const auto& [key, level] : p.levels) part["levels"][key] = level;
   if (p.kind == GameMode::kSweep) part["mower_height"] = Round2(p.mower_height);
   List("parts").push_back(std::move(part));
+  std::string levels;
+  for (const auto& [key, level] : p.levels) levels += (levels.empty() ? "" : ", ") + key + " " + std::to_string(level);
+  zl::Log::Info(p.kind + " part ended: " + Short(p.seconds) + " s, energy " + Short(p.energy) + ", " +
+                std::to_string(p.tufts) + " tufts, " + std::to_string(p.coins) + " coins (levels: " + levels + ")");
 }
 
 void PlayReport::Purchased(const std::string& upgrade, int32_t level, int32_t price) {
   List("purchases").push_back({{"upgrade", upgrade}, {"level", level}, {"price", price}});
+  zl::Log::Info("purchase: " + upgrade + " level " + std::to_string(level) + " for " + std::to_string(price) +
+                " coins");
 }
 
 void PlayReport::StoreAtExit() {
