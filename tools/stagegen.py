@@ -37,11 +37,11 @@ def write_to(assets):
 # that a purchase calls; `title` and `color` are the card's looks.
 UPGRADES = [
     dict(key="timer", button="ButtonTimerUpgrade", label="TIMER LVL.", store_key="TimerLevel", price=100,
-         level="timer_level_", effect="LongerCountdown", title="TIMER", color="#42A5F5"),
+         level="timer_level_", effect="LongerCountdown", title="TIMER", color="#42A5F5", gain="+1 SECOND"),
     dict(key="size", button="ButtonSizeUpgrade", label="SIZE LVL.", store_key="SizeLevel", price=100,
-         level="size_level_", effect="GrowHole", title="SIZE", color="#66BB6A"),
+         level="size_level_", effect="GrowHole", title="SIZE", color="#66BB6A", gain="BIGGER HOLE"),
     dict(key="speed", button="ButtonSpeedUpgrade", label="SPEED LVL.", store_key="SpeedLevel", price=100,
-         level="speed_level_", effect="FasterHole", title="SPEED", color="#FFA726"),
+         level="speed_level_", effect="FasterHole", title="SPEED", color="#FFA726", gain="FASTER HOLE"),
 ]
 
 
@@ -479,6 +479,20 @@ def grass_template():
                            children=[part("Tuft", "tuft", GRASS_DARK, (0, 0.26, 0), (0.55, 0.52, 0.55), shadow=False)]))
 
 
+def energy_popup_template():
+    """The "+N" that rises from the hole for each object it swallows, facing the camera; the stage
+    writes N and removes it when its rise is over."""
+    template("EnergyPopup", node("EnergyPopup", children=[
+        node("Rise", comps=[{"type": "Animator", "controller": "EnergyPop"}], children=[
+            node("Canvas", scale=(0.01, 0.01, 0.01), comps=[
+                {"type": "Canvas", "renderMode": "WorldSpace"}, {"type": "RectTransform", "sizeDelta": [300, 130]},
+                {"type": "Billboard"}], children=[
+                node("TMP_Energy", comps=[stretch(), label("+1", 64, "#FFEB3B")]),
+            ]),
+        ]),
+    ]))
+
+
 def coin_popup_template():
     template("CoinPopup", node("CoinPopup", comps=[{"type": "Animator", "controller": "CoinPop"}], children=[
         part("Coin", "cylinder", "#FFC107", (0, 0, 0), (0.6, 0.07, 0.6), rot=(90, 0, 0), shadow=False),
@@ -543,15 +557,18 @@ def label(text, size, color="#FFFFFF", bold=True, rich=True, align=None, shadow=
 
 def upgrade_button(u, x, width):
     """The card of one row of UPGRADES: its level label and price label show level 1 until the
-    shop writes them."""
+    shop writes them; a line says what the next level gives; a purchase the coins do not cover
+    flashes the card red ("Refused")."""
     return node(u["button"], comps=[rect((0.5, 0), (0.5, 0), (width, 380), (x, 250)), image(u["color"], "rounded"),
-                                    {"type": "Button"}], children=[
-        node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -60)), label(u["title"], 52)]),
-        node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 10)), label(u["label"] + "1", 44),
+                                    {"type": "Button"}, {"type": "Animator", "controller": "Refused"}], children=[
+        node("Title", comps=[rect((0, 1), (1, 1), (0, 80), (0, -50)), label(u["title"], 52)]),
+        node("TMP_Context", comps=[rect((0, 0.5), (1, 0.5), (0, 70), (0, 30)), label(u["label"] + "1", 44),
                                    {"type": "Animator", "controller": "GradeUp"}]),
+        node("TMP_Gain", comps=[rect((0, 0.5), (1, 0.5), (0, 50), (0, -40)), label(u["gain"], 34, "#FFFDE7")]),
         node("PriceBack", comps=[rect((0.5, 0), (0.5, 0), (240, 90), (0, 70)), image([0, 0, 0, 0.25], "rounded")]),
         node("Coin", comps=[rect((0.5, 0), (0.5, 0), (56, 56), (-78, 70)), image("#FFC107", "circle")]),
         node("TMP_Money", comps=[rect((0.5, 0), (0.5, 0), (170, 90), (30, 70)), label(str(u["price"]), 50, "#FFF59D")]),
+        node("Refused", comps=[stretch(), image("#E5393500", "rounded", raycastTarget=False)]),
     ])
 
 
@@ -566,8 +583,11 @@ def hud(hole_view):
     """The HUD container's groups; the view finds them by name."""
     groups = [
         node("Panel", comps=[stretch()]),
-        node("TimeUp", comps=[rect((0.5, 0.5), (0.5, 0.5), (900, 240), (0, 180)), image([0.1, 0.12, 0.2, 0.8], "rounded")],
-             children=[node("Label", comps=[stretch(), label("<color=#FFEB3B>TIME UP!</color>", 140)])]),
+        # "TIME UP!" and under it what the part earned, which the view writes.
+        node("TimeUp", comps=[rect((0.5, 0.5), (0.5, 0.5), (900, 340), (0, 180)), image([0.1, 0.12, 0.2, 0.8], "rounded")],
+             children=[node("Label", comps=[rect((0, 1), (1, 1), (0, 220), (0, -120)),
+                                            label("<color=#FFEB3B>TIME UP!</color>", 140)]),
+                       node("TMP_Earned", comps=[rect((0, 0), (1, 0), (0, 100), (0, 75)), label("", 72)])]),
         node("EnergyBarBack", comps=[rect((0.5, 1), (0.5, 1), (860, 110), (0, -170)), image([0.1, 0.12, 0.2, 0.75], "rounded"),
                                      {"type": "Animator", "controller": "EnergyBar"}], children=[
             node("EnergyBar", comps=[rect((0, 0), (1, 1), (-24, -24)), image("#00FF00", "rounded", imageType="Filled",
@@ -590,6 +610,10 @@ def hud(hole_view):
                  children=[node("Label", comps=[stretch(), label("DRAG TO MOVE THE HOLE", 52)])]),
         ] + upgrade_cards()))
     else:
+        # Where the Hole part's hint is; the view hides it at the part's first drag.
+        groups.append(node("Hint", comps=[rect((0.5, 0), (0.5, 0), (760, 110), (0, 1000)),
+                                          image([0, 0, 0, 0.4], "rounded", raycastTarget=False)],
+                           children=[node("Label", comps=[stretch(), label("DRAG TO MOW", 52)])]))
         groups.append(node("ButtonSetting", comps=[rect((0, 1), (0, 1), (120, 120), (110, -320)), image([0.1, 0.12, 0.2, 0.75], "circle"),
                                                    {"type": "Button"}], children=[
             node("Icon", comps=[stretch(), label("II", 56)]),
@@ -719,7 +743,8 @@ def main_scene(scene_name="Main", first_stage=None, sweep_x=80):
     stages = ([first_stage] if first_stage else []) + STAGES
     hole_stage = {"type": "StageController", "hole_": "Hole",
                   "floors_hole_": ["HoleFloor_" + n for n in stages],
-                  "fallObjects": ["FallObjects_" + n for n in stages], "cameraOffset": [0, 11, -7.5]}
+                  "fallObjects": ["FallObjects_" + n for n in stages], "add_energy_ui": "EnergyPopup",
+                  "cameraOffset": [0, 11, -7.5]}
     sweep_stage = {"type": "StageController", "player": "LawnMower",
                    "floor_sweep_": ["LawnFloor_" + n for n in stages],
                    "village_sweep_": ["Village_" + n for n in stages], "grass": "Grass", "add_money_ui": "CoinPopup",
@@ -800,6 +825,7 @@ def main():
     mower_template()
     grass_template()
     coin_popup_template()
+    energy_popup_template()
     # Sweep stage 0: a 16 x 16 lawn of 3 m areas, enough grass for several Sweep parts (the
     # lawn is never replanted); its FLOWER_BEDS are flower beds.
     w, d = lawn_floor("LawnFloor_0", 16, 16, 3.0, beds=FLOWER_BEDS, spots_per_side=2)

@@ -22,6 +22,7 @@
 #include "platform/ui/graphic.h"
 #include "platform/ui/text.h"
 #include "sound/GameSound.h"
+#include "sweep/PlayerAction.h"
 #include "ui/Fade.h"
 #include "ui/GameUI.h"
 #include "ui/LabelText.h"
@@ -76,6 +77,7 @@ void GameView::FindUI() {
     energy_bar_ = size->Find("EnergyBarBack");
     button_setting = size->Find("ButtonSetting");
     money_counter_ = size->Find("MoneyBack");
+    drag_hint_ = size->Find("Hint");
   } else if (!game_sweep_) {
     fade_panel_ = size->Find("Panel");
     tmp_timeup_ = size->Find("TimeUp");
@@ -109,6 +111,8 @@ void GameView::ChangeUI() {
   if (energy_bar_) energy_bar_->SetActive(true);
   stage_controller_->SetMoney();
   if (money_counter_) money_counter_->SetActive(true);
+  // The energy drains from the Sweep part's first step; the hint tells a new player to drag.
+  if (drag_hint_ && !game_hole_) drag_hint_->SetActive(true);
 }
 
 void GameView::ShowCountdown(bool show) {
@@ -179,6 +183,8 @@ void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
 void GameView::ShowBuiltStage() {
   if (game_hole_ && stage_controller_ && stage_controller_->hole_action_)
     stage_controller_->hole_action_->SetCallBackEraseUpgrade(zl::BindWeak(this, &GameView::EraseUpgrade));
+  if (game_sweep_ && stage_controller_ && stage_controller_->player_action())
+    stage_controller_->player_action()->SetCallBackDrive(zl::BindWeak(this, &GameView::HideDragHint));
   // Only the rig of the part that plays is on: an earlier run of a developer stage, or a Sweep
   // part left for the developer menu, may have left the rigs the other way round.
   if (camera_ && (game_hole_ || game_sweep_))
@@ -235,14 +241,26 @@ void GameView::ShowAffordable(int32_t money) {
 
 void GameView::TimeUp() {
   if (tmp_timeup_) tmp_timeup_->SetActive(true);
+  SetLabelText(tmp_timeup_ ? tmp_timeup_->Find("TMP_Earned") : nullptr, EarnedText());
   GameSound::TimeUp();
   Invoke("FadeToSweep", 2);
   if (!game_hole_) {
     if (button_setting) button_setting->SetActive(false);
     if (money_counter_) money_counter_->SetActive(false);
+    HideDragHint();
     if (auto* anim = energy_bar_ ? energy_bar_->GetComponent<zl::Animator>() : nullptr)
       anim->SetBool("EmptyEnergy", false);
   }
+}
+
+std::string GameView::EarnedText() const {
+  if (!stage_controller_) return "";
+  if (game_hole_) return "+" + std::to_string(std::lround(stage_controller_->energy())) + " ENERGY";
+  return "+" + std::to_string(stage_controller_->coins_this_part()) + " COINS";
+}
+
+void GameView::HideDragHint() {
+  if (drag_hint_) drag_hint_->SetActive(false);
 }
 
 void GameView::HideTimeUp() {
@@ -308,6 +326,9 @@ void GameView::OnUpgradeClicked(size_t which) {
   int32_t level = u.LevelIn(*c);
   if (c->get_money_ < u.Price(level)) {
     GameSound::PlaySE(SoundName::kPurchaseRefused);
+    // The card flashes red: the click was seen, and the coins do not cover it.
+    zl::Node* b = card.button.get();
+    if (auto* anim = b ? b->GetComponent<zl::Animator>() : nullptr) anim->SetTrigger("Refused");
     return;
   }
   u.effect(*c);

@@ -43,6 +43,10 @@ class GameView : public zl::Component {
   void EraseUpgrade();
   // Marks the shop's prices that `money` does not cover.
   void ShowAffordable(int32_t money);
+  // The Sweep view's "DRAG TO MOW" hint goes when the player first drives the mower in a part.
+  void HideDragHint();
+  // What the part that ends earned, shown under "TIME UP!": "+277 ENERGY", "+230 COINS".
+  std::string EarnedText() const;
 
   // The percentage label's text for an energy ratio ("50%"; halves round away from zero).
   static std::string PercentText(float ratio);
@@ -61,6 +65,7 @@ class GameView : public zl::Component {
   zl::Node* money_counter() const { return money_counter_.get(); }
   zl::Node* energy_bar() const { return energy_bar_.get(); }
   zl::Node* tmp_timeup() const { return tmp_timeup_.get(); }
+  zl::Node* drag_hint() const { return drag_hint_.get(); }
 
  private:
   struct UpgradeBinding;
@@ -83,6 +88,7 @@ class GameView : public zl::Component {
   zl::Ref<zl::Node> energy_bar_;
   zl::Ref<zl::Node> button_setting;
   zl::Ref<zl::Node> money_counter_;
+  zl::Ref<zl::Node> drag_hint_;  // the Sweep view's "Hint"
   int32_t current_stage_idx = 0;
   int32_t dev_stage_idx = 0;
   bool isinit_ = false;

@@ -1,6 +1,7 @@
 #include "game/StageController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/GameMode.h"
 #include "common/StoreKeys.h"
@@ -19,6 +20,7 @@
 #include "sound/GameSound.h"
 #include "sweep/EdgeCollision.h"
 #include "sweep/PlayerAction.h"
+#include "ui/LabelText.h"
 
 ZL_REGISTER(StageController) {
   t.Field("hole_", &StageController::hole_);
@@ -31,6 +33,7 @@ ZL_REGISTER(StageController) {
   t.Field("grass", &StageController::grass);
   t.Field("subtruct_energy_", &StageController::subtruct_energy_);
   t.Field("add_money_ui", &StageController::add_money_ui);
+  t.Field("add_energy_ui", &StageController::add_energy_ui);
   t.Field("cameraOffset", &StageController::cameraOffset);
 }
 
@@ -229,6 +232,17 @@ void StageController::CameraBack(float growth_speed_) {
 void StageController::AddEnergy(float num) {
   getEnergy += num;
   if (callback_energy_) callback_energy_(getEnergy, max_energy_);
+  ShowEnergyGain(num);
+}
+
+void StageController::ShowEnergyGain(float num) {
+  if (!add_energy_ui || !hole_clone_) return;
+  zl::Node* popup = zl::Instantiate(add_energy_ui, hole_clone_.get());
+  // Objects swallowed together rise apart: left, middle, right in turn, each a little higher.
+  const int slot = energy_popups_++ % 3;
+  popup->SetLocalPosition({0.6f * static_cast<float>(slot - 1), 0.3f * static_cast<float>(slot), 0});
+  SetLabelText(popup->Find("Rise/Canvas/TMP_Energy"), "+" + std::to_string(static_cast<int>(std::lround(num))));
+  zl::Destroy(popup, kEnergyPopupSeconds);
 }
 
 void StageController::AddMoney(bool ui_active) {

@@ -44,6 +44,8 @@ class StageController : public zl::Component {
   void AbandonPartChange();
   void CameraBack(float growth_speed_);
   void AddEnergy(float num);
+  // How long a "+N" rises over the hole for a swallowed object's energy.
+  static constexpr float kEnergyPopupSeconds = 0.8f;
   void AddMoney(bool ui_active);
   void SetEnergy();
   void SetMoney();
@@ -66,7 +68,8 @@ class StageController : public zl::Component {
   const std::string& mode() const { return mode_; }
   bool isCreated() const { return isCreated_; }
   bool finish() const { return finish_; }
-  float energy() const { return getEnergy; }  // collected (Hole) or loaded (Sweep) this part
+  float energy() const { return getEnergy; }              // collected (Hole) or loaded (Sweep) this part
+  int32_t coins_this_part() const { return tufts_cut_; }  // earned in this Sweep part: a coin a tuft
   float remaining_energy() const { return remaining_energy_; }
   float max_energy() const { return max_energy_; }
   float subtruct_energy() const { return subtruct_energy_; }
@@ -99,6 +102,7 @@ class StageController : public zl::Component {
   // Plants a tuft on every spot of the lawn that has none; returns how many.
   int32_t PlantGrass();
   void RegrowLawnIfMown();
+  void ShowEnergyGain(float num);
 
   zl::Ref<GameView> game_view_;
   zl::Ref<GameHole> game_hole_;
@@ -122,6 +126,8 @@ class StageController : public zl::Component {
   float remaining_energy_ = 0;
   float subtruct_energy_ = 0;
   zl::Template add_money_ui;
+  zl::Template add_energy_ui;  // the "+N" over the hole for each swallowed object's energy
+  int32_t energy_popups_ = 0;
   zl::Ref<zl::Node> add_money_obj;
   zl::Vec3 cameraOffset;
   zl::Vec3 initial_camera_pos_;

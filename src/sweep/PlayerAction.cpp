@@ -37,6 +37,7 @@ void PlayerAction::LawnMowerRotate() {
 }
 
 void PlayerAction::Steer(zl::Vec2 d) {
+  callback_drive_();
   move_ = DragDirection(d);
   // Without a drag direction the facing stays as it was.
   if (move_.SqrLength() > 0) {

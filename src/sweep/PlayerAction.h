@@ -3,6 +3,7 @@
 // along its facing, which turns a tenth of the remaining angle per step toward the drag
 // direction (the drag works like the hole's virtual stick, DragStick); its blades spin one
 // turn per second of play.
+#include "platform/core/callback.h"
 #include "platform/core/component.h"
 #include "platform/core/math.h"
 #include "platform/core/object.h"
@@ -13,6 +14,8 @@ class PlayerAction : public zl::Component, public DragStick {
  public:
   void Init();
   void SelfUpdate();
+  // Called in every step the player drives the mower (the Sweep view hides its hint).
+  void SetCallBackDrive(zl::Callback<> callback) { callback_drive_ = std::move(callback); }
   void LawnMowerRotate();
 
   // The facing `fraction` of the way from `facing` to `toward` by angle about the vertical
@@ -26,6 +29,7 @@ class PlayerAction : public zl::Component, public DragStick {
   // The facing turns toward the drag's direction and the mower advances along it.
   void Steer(zl::Vec2 drag) override;
 
+  zl::Callback<> callback_drive_ = zl::kDoNothing;
   zl::Ref<zl::Node> lawn_mower_edges_;
   float move_speed_ = 0;
   bool isinit_ = false;

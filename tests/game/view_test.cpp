@@ -86,6 +86,74 @@ TEST(GameViewHud, TheCountdownShowsOnlyInTheHolePart) {
   EXPECT_TRUE(countdown->activeInHierarchy());
 }
 
+// Each Sweep part shows "DRAG TO MOW" until the player first drives the mower; the energy
+// drains from the part's first step all the same.
+TEST(GameViewHud, TheSweepHintShowsUntilTheFirstDragOfEachPart) {
+  GameWorld w;
+  GameView* view = w.sweep_view();
+  ASSERT_NE(view->drag_hint(), nullptr);
+  auto* label = view->drag_hint()->Find("Label")->GetComponent<zl::TextBase>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text, "DRAG TO MOW");
+  EXPECT_FALSE(view->drag_hint()->activeInHierarchy());  // not in the Hole part
+  for (int part = 0; part < 2; ++part) {
+    SCOPED_TRACE("Sweep part " + std::to_string(part));
+    w.store.SetFloat("Energy", 100);
+    w.app()->ChangeMode("Sweep");
+    EXPECT_TRUE(view->drag_hint()->activeInHierarchy());
+    w.Steps(30);
+    EXPECT_LT(w.sweep()->remaining_energy(), 100);
+    EXPECT_TRUE(view->drag_hint()->activeInHierarchy()) << "before any drag";
+    w.Drag(0, 200, 0.2);
+    EXPECT_FALSE(view->drag_hint()->activeInHierarchy());
+    w.app()->ChangeMode("Hole");
+    EXPECT_FALSE(view->drag_hint()->activeInHierarchy());
+  }
+  // A part nobody drags in ends with its hint gone with the coins.
+  w.store.SetFloat("Energy", 100);
+  w.app()->ChangeMode("Sweep");
+  view->TimeUp();
+  EXPECT_FALSE(view->drag_hint()->activeInHierarchy());
+}
+
+// Under "TIME UP!" the wait between the parts shows what the part earned.
+TEST(GameViewHud, TheTimeUpLabelSaysWhatThePartEarned) {
+  GameWorld w;
+  w.hole()->AddEnergy(250);
+  w.hole()->AddEnergy(26.6f);
+  w.hole_view()->TimeUp();
+  EXPECT_EQ(Text(w, "GameHole/GameView/GameUI/UI/Canvas/Size/TimeUp/TMP_Earned"), "+277 ENERGY");
+  EXPECT_EQ(Text(w, "GameHole/GameView/GameUI/UI/Canvas/Size/TimeUp/Label"), "<color=#FFEB3B>TIME UP!</color>");
+  w.store.SetFloat("Energy", 100);
+  w.app()->ChangeMode("Sweep");
+  w.Steps(1);  // the Sweep part begins
+  for (int tuft = 0; tuft < 7; ++tuft) w.sweep()->AddMoney(tuft % 5 == 4);
+  w.sweep_view()->TimeUp();
+  EXPECT_EQ(Text(w, "GameSweep/GameView/GameUI/UI/Canvas/Size/TimeUp/TMP_Earned"), "+7 COINS");
+}
+
+// Every object the hole swallows sends a "+N" of its energy up from the hole, for a moment.
+TEST(GameViewHud, EachSwallowedObjectsEnergyRisesFromTheHole) {
+  GameWorld w;
+  zl::Node* hole = w.hole()->hole_clone();
+  auto popups = [&] {
+    std::vector<std::string> texts;
+    for (const auto& c : hole->children())
+      if (c->name() == "EnergyPopup" && !c->IsDestroyPending())
+        texts.push_back(c->Find("Rise/Canvas/TMP_Energy")->GetComponent<zl::TextBase>()->text);
+    return texts;
+  };
+  EXPECT_TRUE(popups().empty());
+  w.hole()->AddEnergy(10);
+  w.hole()->AddEnergy(50);
+  EXPECT_EQ(popups(), (std::vector<std::string>{"+10", "+50"}));
+  EXPECT_FLOAT_EQ(w.hole()->energy(), 60);
+  w.engine.RunFor(0.5);
+  EXPECT_EQ(popups().size(), 2u);
+  w.engine.RunFor(0.4);
+  EXPECT_TRUE(popups().empty());
+}
+
 TEST(GameViewHud, TimeUpShowsTheLabelAndTwoSecondsLaterTheFade) {
   GameWorld w;
   GameView* sweep = w.sweep_view();
@@ -150,6 +218,54 @@ TEST(UpgradeShop, LabelsPricesAndPurchases) {
   speed->Click();
   EXPECT_EQ(w.hole()->get_money_, 0);
   EXPECT_FLOAT_EQ(w.hole()->hole_action_->move_speed_, move + 1);
+}
+
+// A click the coins do not cover flashes its card red (beside the sound it plays); one they
+// cover does not.
+TEST(UpgradeShop, ARefusedPurchaseFlashesItsCardRed) {
+  GameWorld w(false);
+  w.store.SetInt("Money", 150);
+  w.store.SetInt("TimerLevel", 2);  // 200 coins: refused; the size's 100 is covered
+  w.Frames(5);
+  const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
+  auto flash = [&](const char* card) { return w.Find(shop + card + "/Refused")->GetComponent<zl::Image>()->color.a; };
+  for (const char* card : {"ButtonTimerUpgrade", "ButtonSizeUpgrade", "ButtonSpeedUpgrade"})
+    EXPECT_EQ(flash(card), 0) << card;
+  w.Find(shop + "ButtonTimerUpgrade")->GetComponent<zl::Button>()->Click();
+  w.Frames(2);
+  EXPECT_GT(flash("ButtonTimerUpgrade"), 0.5f);
+  EXPECT_EQ(w.store.GetInt("Money"), 150);  // still refused, as before
+  w.engine.RunFor(0.6);
+  EXPECT_EQ(flash("ButtonTimerUpgrade"), 0);  // the flash is over
+  EXPECT_FLOAT_EQ(w.Find(shop + "ButtonTimerUpgrade")->localScale().x, 1);
+  w.Find(shop + "ButtonSizeUpgrade")->GetComponent<zl::Button>()->Click();
+  w.Frames(2);
+  EXPECT_EQ(w.store.GetInt("Money"), 50);
+  EXPECT_EQ(flash("ButtonSizeUpgrade"), 0);
+}
+
+// Each card says in one line what its next level gives, inside the card and clear of its
+// level and price.
+TEST(UpgradeShop, EachCardSaysWhatTheNextLevelGives) {
+  GameWorld w;
+  const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/";
+  struct Card {
+    const char* button;
+    const char* gain;
+  };
+  for (Card c : {Card{"ButtonTimerUpgrade", "+1 SECOND"}, Card{"ButtonSizeUpgrade", "BIGGER HOLE"},
+                 Card{"ButtonSpeedUpgrade", "FASTER HOLE"}}) {
+    SCOPED_TRACE(c.button);
+    const std::string card = shop + c.button;
+    EXPECT_EQ(Text(w, card + "/TMP_Gain"), c.gain);
+    zl::Rect gain = zl::ComputeUiLayout(w.Find(card + "/TMP_Gain")).ScreenRect();
+    zl::Rect whole = zl::ComputeUiLayout(w.Find(card)).ScreenRect();
+    EXPECT_TRUE(gain.y >= whole.y && gain.yMax() <= whole.yMax());
+    for (const char* other : {"/TMP_Context", "/PriceBack", "/Title"}) {
+      zl::Rect r = zl::ComputeUiLayout(w.Find(card + other)).ScreenRect();
+      EXPECT_TRUE(gain.yMax() <= r.y || gain.y >= r.yMax()) << other;
+    }
+  }
 }
 
 TEST(UpgradeShop, ASizePurchaseGrowsTheHoleAndBacksTheCameraOff) {

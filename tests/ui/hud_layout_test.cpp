@@ -46,7 +46,8 @@ const char* const kHud[] = {"GameHole/GameView/GameUI/UI/Canvas/Size/EnergyBarBa
                             "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/Hint",
                             "GameSweep/GameView/GameUI/UI/Canvas/Size/EnergyBarBack",
                             "GameSweep/GameView/GameUI/UI/Canvas/Size/MoneyBack",
-                            "GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting"};
+                            "GameSweep/GameView/GameUI/UI/Canvas/Size/ButtonSetting",
+                            "GameSweep/GameView/GameUI/UI/Canvas/Size/Hint"};
 }  // namespace
 
 TEST(HudLayout, SoundSwitchesAndCountdownStayInTheSafeAreaAndClearOfTheHud) {
