@@ -3,10 +3,12 @@
 
     python3 tools/stagegen.py            # rewrites assets/templates/*.json, assets/scenes/Main.json
                                          # and the shop's rows, src/game/UpgradeRows.inc
+    python3 tools/stagegen.py --scale DIR   # writes the scale stages (2x, 5x, 10x the regular ones) into DIR
 
 The output is committed; run this after changing a layout. Everything is deterministic (a
 fixed random seed per stage), so an unchanged description writes the same files.
 """
+import argparse
 import json
 import math
 import os
@@ -845,9 +847,10 @@ def main():
 STRESS_MIX = [("SolorPanel", 57), ("CarBattery", 113), ("Battery_10W", 225), ("Battery_5W", 535), ("Battery_1W", 1070)]
 
 
-def spread_apart(rng, counts, half, keep_clear, gap):
-    """Places objects `gap` apart (so that no two touch and each sleeps alone), biggest first,
-    with a grid of buckets for the neighbour test: returns (name, x, z, yaw) tuples."""
+def spread_apart(rng, counts, half_x, half_z, keep_clear, gap):
+    """Places objects `gap` apart (so that no two touch and each sleeps alone), biggest first, on a
+    floor of 2 half_x by 2 half_z, with a grid of buckets for the neighbour test: returns (name, x,
+    z, yaw) tuples."""
     cell = 2.5
     buckets = {}
     placed = []
@@ -855,10 +858,10 @@ def spread_apart(rng, counts, half, keep_clear, gap):
         radius = max(FALL_OBJECTS[name]["scale"][0], FALL_OBJECTS[name]["scale"][2]) * 0.6
         n = 0
         while n < count:
-            x, z = rng.uniform(-half + radius, half - radius), rng.uniform(-half + radius, half - radius)
+            x, z = rng.uniform(-half_x + radius, half_x - radius), rng.uniform(-half_z + radius, half_z - radius)
             if any(math.hypot(x - cx, z - cz) < cr + radius for cx, cz, cr in keep_clear):
                 continue
-            bx, bz = int((x + half) // cell), int((z + half) // cell)
+            bx, bz = int((x + half_x) // cell), int((z + half_z) // cell)
             near = [p for i in (-1, 0, 1) for k in (-1, 0, 1) for p in buckets.get((bx + i, bz + k), [])]
             if any(math.hypot(x - px, z - pz) < radius + pr + gap for px, pz, pr in near):
                 continue
@@ -879,7 +882,7 @@ def stress_stage():
     for name, d in FALL_OBJECTS.items():
         fall_object_template(name, d, file_name=name + "_Resting", asleep=True)
     hole_floor("HoleFloor_Stress", 48, 48, parent_rows=[(-24, 24)], color=SAND, accents=[-18, -6, 6, 18])
-    objs = spread_apart(random.Random(13), STRESS_MIX, 23.8, [(0, -6.5, 2.2)], 0.25)
+    objs = spread_apart(random.Random(13), STRESS_MIX, 23.8, 23.8, [(0, -6.5, 2.2)], 0.25)
     # At rest on the floor: the box and cylinder colliders keep their margins inside.
     kids = [instance(o + "_Resting", name=o, pos=(x, FALL_OBJECTS[o]["scale"][1] / 2, z), rot=(0, yaw, 0))
             for o, x, z, yaw in objs]
@@ -889,19 +892,94 @@ def stress_stage():
     # Its lawn is 150 m wide: beside the Hole stage (88 m with the grass around it) as far off
     # as a regular lawn is from a regular Hole stage.
     main_scene("Stress", first_stage="Stress", sweep_x=150)
-    # Tens of thousands of nodes: kept without indentation, a third of the size. The lawn and
-    # its village move up so that the mower starts on the road below the lawn, as on every stage.
-    lawn_shift = d / 2 - 25
-    for name in ["HoleFloor_Stress", "FallObjects_Stress", "LawnFloor_Stress", "Village_Stress"]:
+    # Tens of thousands of nodes: kept without indentation.
+    compact(["HoleFloor_Stress", "FallObjects_Stress", "LawnFloor_Stress", "Village_Stress"], lawn_shift=d / 2 - 25)
+
+
+
+def compact(names, lawn_shift=None):
+    """Rewrites big templates without indentation (a third of the size); `lawn_shift` moves the lawn
+    and its village up so that the mower starts on the road below the lawn, as on every stage."""
+    for name in names:
         path = os.path.join(TEMPLATES, name + ".json")
         with open(path, encoding="utf-8") as f:
             data = json.load(f)
-        if name in ("LawnFloor_Stress", "Village_Stress"):
+        if lawn_shift is not None and name.startswith(("LawnFloor_", "Village_")):
             data["position"] = r3((0, 0, lawn_shift))
         with open(path, "w", encoding="utf-8") as f:
             json.dump(data, f, ensure_ascii=False, separators=(",", ":"))
             f.write("\n")
 
 
+# ---------------------------------------------------------------- scale stages
+
+# Hole stage 0's objects: its clusters and scatter hold these many of each.
+STAGE0_MIX = [("SolorPanel", 2), ("CarBattery", 4), ("Battery_10W", 8), ("Battery_5W", 19), ("Battery_1W", 38)]
+
+
+def even(x, step=2):
+    return max(step, int(round(x / step)) * step)
+
+
+def scale_stage(k):
+    """Stage 0 grown k times in area with the same camera: a Hole floor of k times the tiles with k
+    times its objects in the same mix, and a lawn of k times the areas with a village around it."""
+    name = "Scale%d" % k
+    width, depth = even(12 * math.sqrt(k)), even(20 * math.sqrt(k))
+    coarse = even(depth / 5)
+    hd = depth / 2
+    hole_floor("HoleFloor_" + name, width, depth, parent_rows=[(hd - coarse, hd)], color=SAND,
+               accents=[z for z in range(int(-hd) + 4, int(hd) - 3, 4)])
+    counts = [(o, n * k) for o, n in STAGE0_MIX]
+    objs = spread_apart(random.Random(17 + k), counts, width / 2 - 0.4, hd - 0.4, [(0, -6.5, 2.2)], 0.25)
+    fall_set("FallObjects_" + name, objs)
+    cols = int(round(16 * math.sqrt(k)))
+    rows = int(round(256 * k / cols))
+    w, d = lawn_floor("LawnFloor_" + name, cols, rows, 3.0, beds=FLOWER_BEDS, spots_per_side=2)
+    village("Village_" + name, w, d, seed=3, houses_per_side=int(round(5 * math.sqrt(k))))
+    compact(["HoleFloor_" + name, "FallObjects_" + name, "LawnFloor_" + name, "Village_" + name], lawn_shift=d / 2 - 24)
+    # The Sweep stage stands clear of the Hole stage's surrounding grass and of its own village.
+    scale_scene(name, sweep_x=max(80, width / 2 + 20 + w / 2 + 35))
+
+
+def scale_scene(stage, sweep_x):
+    """The committed main scene with `stage` ahead of the regular stages: the game of this tree
+    plays it whatever its generator would write now (so an earlier commit's game plays it too)."""
+    with open(os.path.join(GAME_ASSETS, "scenes", "Main.json"), encoding="utf-8") as f:
+        scene = json.load(f)
+    lists = {"floors_hole_": "HoleFloor_", "fallObjects": "FallObjects_", "floor_sweep_": "LawnFloor_",
+             "village_sweep_": "Village_"}
+
+    def patch(n):
+        for c in n.get("components", []):
+            if c.get("type") != "StageController":
+                continue
+            for field, prefix in lists.items():
+                if field in c:
+                    c[field] = [prefix + stage] + c[field]
+            if "floor_sweep_" in c:
+                n["position"] = r3((sweep_x, 0, 0))
+        for child in n.get("children", []):
+            patch(child)
+
+    for n in scene["nodes"]:
+        patch(n)
+    write(os.path.join(SCENES, stage + ".json"), scene)
+
+
+def scale_stages(out_dir, factors=(2, 5, 10)):
+    """The scale stages for benchmarks, into out_dir/templates and out_dir/scenes/ScaleK.json (played
+    with --assets out_dir --scene out_dir/scenes/ScaleK.json); 1x is the regular main scene."""
+    write_to(out_dir)
+    for k in factors:
+        scale_stage(k)
+
+
 if __name__ == "__main__":
-    main()
+    args = argparse.ArgumentParser(description="Writes the game's stage templates and main scene.")
+    args.add_argument("--scale", metavar="DIR", help="write the scale stages for benchmarks into DIR instead")
+    options = args.parse_args()
+    if options.scale:
+        scale_stages(options.scale)
+    else:
+        main()
