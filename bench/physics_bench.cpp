@@ -284,7 +284,7 @@ struct BareWorld {
       size = Scale(Abs(box->size()), s);
     } else {
       mesh = dynamic_cast<const MeshCollider*>(c)->mesh();
-      if (!mesh) mesh = c->GetComponent<MeshFilter>()->mesh;
+      if (!mesh) mesh = c->GetComponent<MeshFilter>()->mesh();
     }
     // The box and round cylinder primitives are boxes and cylinders, as in our world.
     bool box = !mesh || mesh == Mesh::Primitive("box");

@@ -75,8 +75,8 @@ zl::MeshPtr DynamicLine::SetOnFilter(zl::Mesh mesh) {
     zl::Log::Error("DynamicLine on \"" + name() + "\": the node has no mesh filter to show the line");
     return shared;
   }
-  shared->version = filter->mesh ? filter->mesh->version + 1 : 1;
-  filter->mesh = shared;
+  shared->version = filter->mesh() ? filter->mesh()->version + 1 : 1;
+  filter->SetMesh(shared);
   return shared;
 }
 

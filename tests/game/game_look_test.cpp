@@ -110,13 +110,16 @@ Bitmap FloorOnScreen(Renderer& renderer, const std::vector<MeshRenderer*>& floor
   const Color magenta{1, 0, 1, 1};
   std::vector<std::pair<Color, bool>> looks;
   for (MeshRenderer* r : floor) {
-    looks.push_back({r->color, r->unlit});
-    r->color = magenta;
-    r->unlit = true;
+    looks.push_back({r->color(), r->unlit()});
+    r->SetColor(magenta);
+    r->SetUnlit(true);
   }
   renderer.Render();
   Bitmap mask = renderer.ReadPixels();
-  for (size_t i = 0; i < floor.size(); ++i) std::tie(floor[i]->color, floor[i]->unlit) = looks[i];
+  for (size_t i = 0; i < floor.size(); ++i) {
+    floor[i]->SetColor(looks[i].first);
+    floor[i]->SetUnlit(looks[i].second);
+  }
   for (int y = 0; y < mask.height; ++y)
     for (int x = 0; x < mask.width; ++x) {
       size_t i = (static_cast<size_t>(mask.height - 1 - y) * mask.width + x) * 4;

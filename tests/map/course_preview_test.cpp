@@ -34,8 +34,8 @@ TEST_F(CoursePreviewTest, RunsTheMarkerAlongTheCourseToTheGoal) {
 
   // The ribbon follows the curve.
   auto* filter = world.Root("CoursePreview")->Find("Ribbon")->GetComponent<zl::MeshFilter>();
-  ASSERT_NE(filter->mesh, nullptr);
-  EXPECT_GT(filter->mesh->vertices.size(), 4 * builder->GetDPosList().at("course_01").size());
+  ASSERT_NE(filter->mesh(), nullptr);
+  EXPECT_GT(filter->mesh()->vertices.size(), 4 * builder->GetDPosList().at("course_01").size());
 
   world.engine.RunFor(preview->PlaySeconds() * 0.5);
   EXPECT_FALSE(preview->Finished());
@@ -94,7 +94,7 @@ TEST(CoursePreviewLong, ALongCourseKeepsItsRibbonToABoundedNumberOfPoints) {
   ASSERT_TRUE(preview->Build()) << preview->Error();
   EXPECT_FLOAT_EQ(preview->PathLength(), 1000.0f * (SheetInfo::kMaxSheetSide - 1));
   // Four vertices per segment; at the ribbon's own step there would be four million points.
-  const auto& vertices = root->Find("Ribbon")->GetComponent<zl::MeshFilter>()->mesh->vertices;
+  const auto& vertices = root->Find("Ribbon")->GetComponent<zl::MeshFilter>()->mesh()->vertices;
   EXPECT_GE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints - 1));
   EXPECT_LE(vertices.size(), 4 * (CoursePreview::kMaxRibbonPoints + 1));
 }

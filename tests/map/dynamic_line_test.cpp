@@ -133,10 +133,10 @@ TEST_F(EngineTest, DynamicLinePutsItsMeshOnTheNodesFilter) {
   auto* filter = node->AddComponent<zl::MeshFilter>();
   auto* line = node->AddComponent<DynamicLine>();
   zl::MeshPtr first = line->CreateLine(kStraight, {0, 1, 0}, 1, {}, 0);
-  EXPECT_EQ(filter->mesh, first);
+  EXPECT_EQ(filter->mesh(), first);
   EXPECT_EQ(first->vertices.size(), 8u);
   zl::MeshPtr second = line->CreateLineRepeat({{0, 0, 0}, {1, 0, 0}}, {0, 1, 0}, 1, {}, 1);
-  EXPECT_EQ(filter->mesh, second);
+  EXPECT_EQ(filter->mesh(), second);
   EXPECT_NE(first, second);
   EXPECT_EQ(second->vertices.size(), 4u);
   EXPECT_GT(second->version, first->version);  // the renderer sees the change

@@ -64,13 +64,26 @@ void Node::RefreshActive() {
 void Node::MarkTransformDirty() {
   if (world_dirty_) return;
   world_dirty_ = true;
-  if (transform_listener_) transform_listener_->OnTransformChanged(this);
+  for (TransformListener* l = transform_listeners_; l;) {
+    TransformListener* next = l->next_listener_;  // a listener may leave while it is told
+    l->OnTransformChanged(this);
+    l = next;
+  }
   for (auto& c : children_) c->MarkTransformDirty();
 }
 
-void Node::SetTransformListener(TransformListener* listener) {
-  transform_listener_ = listener;
-  LocalToWorld();
+void Node::AddTransformListener(TransformListener* listener) {
+  listener->next_listener_ = transform_listeners_;
+  transform_listeners_ = listener;
+}
+
+void Node::RemoveTransformListener(TransformListener* listener) {
+  for (TransformListener** at = &transform_listeners_; *at; at = &(*at)->next_listener_)
+    if (*at == listener) {
+      *at = listener->next_listener_;
+      listener->next_listener_ = nullptr;
+      return;
+    }
 }
 
 void Node::SetLocalPosition(Vec3 p) {

@@ -21,13 +21,19 @@ enum class Space { Self, World };
 // Hears when a node's world transform goes stale: the node or one of its parents moved,
 // turned, was scaled or changed parent. It is told once per change after each time the
 // node's world matrix was read (LocalToWorld, position, ...), so a listener that reads the
-// matrix whenever it is told hears every change. One listener per node (the physics world).
+// matrix whenever it is told hears every change. A node has a few at most (the physics world,
+// the renderer), each added once.
 class TransformListener {
  public:
   virtual void OnTransformChanged(Node* node) = 0;
+  TransformListener* nextListener() const { return next_listener_; }
 
  protected:
   ~TransformListener() = default;
+
+ private:
+  friend class Node;
+  TransformListener* next_listener_ = nullptr;  // the node's next one
 };
 
 class Node final : public Object {
@@ -79,9 +85,11 @@ class Node final : public Object {
   Vec3 TransformPoint(Vec3 local) const { return LocalToWorld().MultiplyPoint(local); }
   Vec3 InverseTransformPoint(Vec3 world) const { return WorldToLocal().MultiplyPoint(world); }
   Vec3 TransformDirection(Vec3 local) const { return rotation() * local; }
-  TransformListener* transformListener() const { return transform_listener_; }
-  // Replaces the listener (null removes it); reads the world matrix so the next change is told.
-  void SetTransformListener(TransformListener* listener);
+  // The first listener; the others follow through nextListener().
+  TransformListener* transformListeners() const { return transform_listeners_; }
+  // A listener that is not the node's yet; it hears the first change after the matrix is read.
+  void AddTransformListener(TransformListener* listener);
+  void RemoveTransformListener(TransformListener* listener);
 
   // Hierarchy.
   Node* parent() const { return parent_; }
@@ -163,7 +171,7 @@ class Node final : public Object {
   Vec3 local_scale_ = Vec3::One();
   mutable Mat4 world_;
   mutable bool world_dirty_ = true;
-  TransformListener* transform_listener_ = nullptr;
+  TransformListener* transform_listeners_ = nullptr;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;

@@ -228,7 +228,7 @@ ColliderShape MeshCollider::Shape() const {
   ColliderShape s;
   s.mesh = mesh_;
   if (!s.mesh)
-    if (auto* filter = GetComponent<MeshFilter>()) s.mesh = filter->mesh;
+    if (auto* filter = GetComponent<MeshFilter>()) s.mesh = filter->mesh();
   if (!s.mesh) return s;
   if (s.mesh == Mesh::Primitive("box"))
     s.kind = ColliderShape::Kind::Box;

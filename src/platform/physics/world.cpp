@@ -301,8 +301,7 @@ PhysicsWorld::Impl::~Impl() {
     if (b->in_world) world.removeRigidBody(b->body.get());
     b->rigidbody->entry_ = nullptr;
   }
-  for (auto& w : watches)
-    if (w->node->transformListener() == w.get()) w->node->SetTransformListener(nullptr);
+  for (auto& w : watches) w->node->RemoveTransformListener(w.get());
 }
 
 // ---- Joining and leaving ----
@@ -848,19 +847,21 @@ void PhysicsNodeWatch::OnTransformChanged(Node*) {
 }
 
 PhysicsNodeWatch* PhysicsWorld::Impl::Watch(Node* node) {
-  if (auto* w = dynamic_cast<PhysicsNodeWatch*>(node->transformListener()); w && w->world == this) return w;
+  for (TransformListener* l = node->transformListeners(); l; l = l->nextListener())
+    if (auto* w = dynamic_cast<PhysicsNodeWatch*>(l); w && w->world == this) return w;
   auto w = std::make_unique<PhysicsNodeWatch>();
   w->world = this;
   w->node = node;
   w->list_index = static_cast<int>(watches.size());
-  node->SetTransformListener(w.get());
+  node->AddTransformListener(w.get());
+  node->LocalToWorld();  // so that the next move is told
   watches.push_back(std::move(w));
   return watches.back().get();
 }
 
 void PhysicsWorld::Impl::Unwatch(PhysicsNodeWatch* w) {
   if (!w->colliders.empty() || w->body) return;
-  if (w->node->transformListener() == w) w->node->SetTransformListener(nullptr);
+  w->node->RemoveTransformListener(w);
   if (w->queued) EraseValue(moved, w);
   int i = w->list_index;
   watches[static_cast<size_t>(i)] = std::move(watches.back());

@@ -12,6 +12,7 @@
 #include "platform/render/ui_painter.h"
 #include "platform/scene/fields.h"
 #include "platform/scene/mesh.h"
+#include "platform/scene/render_scene.h"
 #include "platform/ui/canvas.h"
 #include "platform/window/window.h"
 
@@ -134,29 +135,14 @@ void main() { frag_color = vec4(texture(u_world, v_uv).rgb, 1.0); }
 constexpr int kShadowMapSize = 1024;
 // Very large screens are drawn with at most this many pixels and shown scaled up.
 constexpr int64_t kMaxFramePixels = 2560 * 1440;
-constexpr int kFloatsPerInstance = 24;  // model matrix, colour, parameters
+constexpr int kFloatsPerInstance = RenderScene::kFloatsPerCopy;  // model matrix, colour, parameters
 
 struct GpuMesh {
   std::weak_ptr<const Mesh> source;
   uint64_t version = 0;
   GLuint vao = 0, vbo = 0, ibo = 0;
   GLsizei index_count = 0;
-  Vec3 center;
-  float radius = 0;
   int64_t last_used = 0;
-};
-
-struct DrawItem {
-  GpuMesh* mesh;
-  const Mat4* model;
-  Color color;
-  bool unlit;
-  bool cast_shadow;
-  bool mirrored;  // a negative scale turns the winding of the mesh's triangles over
-  StencilUse stencil;
-  Vec3 center;  // bounding sphere in the world
-  float radius;
-  float depth = 0;  // distance along the camera's view, for blending back to front
 };
 
 struct Plane {
@@ -164,11 +150,20 @@ struct Plane {
   float d;
 };
 
-// The six planes of a view-projection matrix, pointing inward.
-std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
+// What a pass can see: the points inside all of its planes (each pointing inward).
+struct Sight {
+  std::array<Plane, 12> planes;
+  int count = 0;
+  void Add(Plane p) { planes[static_cast<size_t>(count++)] = p; }
+  const Plane* begin() const { return planes.data(); }
+  const Plane* end() const { return planes.data() + count; }
+};
+
+// The six planes of a view-projection matrix.
+Sight FrustumOf(const Mat4& m) {
   auto row = [&](int i) { return std::array<float, 4>{m.m[i], m.m[4 + i], m.m[8 + i], m.m[12 + i]}; };
   auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-  std::array<Plane, 6> out;
+  Sight out;
   const std::array<float, 4>* rows[3] = {&r0, &r1, &r2};
   for (int k = 0; k < 3; ++k)
     for (int s = 0; s < 2; ++s) {
@@ -177,27 +172,29 @@ std::array<Plane, 6> FrustumPlanes(const Mat4& m) {
       Vec3 n{r3[0] + sign * r[0], r3[1] + sign * r[1], r3[2] + sign * r[2]};
       float d = r3[3] + sign * r[3];
       float len = n.Length();
-      out[k * 2 + s] = len > 0 ? Plane{n / len, d / len} : Plane{n, d};
+      out.Add(len > 0 ? Plane{n / len, d / len} : Plane{n, d});
     }
   return out;
 }
 
-bool SphereVisible(const std::array<Plane, 6>& planes, Vec3 c, float r) {
-  for (const Plane& p : planes)
-    if (Dot(p.n, c) + p.d < -r) return false;
+bool SphereVisible(const Sight& sight, const RenderScene::Sphere& s) {
+  for (const Plane& p : sight)
+    if (Dot(p.n, s.center) + p.d < -s.radius) return false;
   return true;
 }
 
-float Determinant3(const Mat4& m) {
-  Vec3 x{m.m[0], m.m[1], m.m[2]}, y{m.m[4], m.m[5], m.m[6]}, z{m.m[8], m.m[9], m.m[10]};
-  return Dot(Cross(x, y), z);
-}
-
-float MaxAxisScale(const Mat4& m) {
-  float sx = Vec3{m.m[0], m.m[1], m.m[2]}.SqrLength();
-  float sy = Vec3{m.m[4], m.m[5], m.m[6]}.SqrLength();
-  float sz = Vec3{m.m[8], m.m[9], m.m[10]}.SqrLength();
-  return std::sqrt(std::max(sx, std::max(sy, sz)));
+// How much of a box a sight sees: a box seen whole holds only spheres that SphereVisible
+// passes, one not seen at all only spheres that it refuses.
+enum class Seen { None, Part, Whole };
+Seen BoxSeen(const Sight& sight, Vec3 mn, Vec3 mx) {
+  Seen seen = Seen::Whole;
+  for (const Plane& p : sight) {
+    Vec3 ahead{p.n.x >= 0 ? mx.x : mn.x, p.n.y >= 0 ? mx.y : mn.y, p.n.z >= 0 ? mx.z : mn.z};
+    if (Dot(p.n, ahead) + p.d < 0) return Seen::None;
+    Vec3 behind{p.n.x >= 0 ? mn.x : mx.x, p.n.y >= 0 ? mn.y : mx.y, p.n.z >= 0 ? mn.z : mx.z};
+    if (Dot(p.n, behind) + p.d < 0) seen = Seen::Part;
+  }
+  return seen;
 }
 
 void SetUniform(GLuint program, const char* name, const Mat4& m) {
@@ -258,6 +255,35 @@ void SetStencil(StencilUse use) {
 // Marking meshes draw first and the meshes they mark for last.
 int StencilOrder(StencilUse use) { return use == StencilUse::Mark ? 0 : use == StencilUse::None ? 1 : 2; }
 
+// The enabled lights of an engine, in the order they were enabled; the first is the sun.
+struct Lights {
+  std::vector<Light*> enabled;
+};
+
+// A camera's view of the frame: where in it the camera draws, and how it sees.
+struct View {
+  int x = 0, y = 0, w = 0, h = 0;
+  float aspect = 1;
+  Vec3 eye, forward, up, right;
+  Mat4 view_proj;
+};
+
+// The sun's shadow map for one view: a light-space box around the part of the view near the camera.
+struct ShadowBox {
+  Vec3 light_dir;  // the way the light shines
+  Mat4 view_proj;
+  float texel = 0;  // one texel of the map, in metres
+};
+
+// Copies of one mesh drawn in one call, from staging[begin] on.
+struct Run {
+  GpuMesh* mesh;
+  bool mirrored;
+  StencilUse stencil;
+  size_t begin, count;
+  float extent;  // the largest copy's radius
+};
+
 }  // namespace
 
 std::pair<int, int> Renderer::WorldSize(int frame_w, int frame_h, float scale) {
@@ -308,12 +334,19 @@ struct Renderer::Impl {
   GLuint empty_vao = 0;  // the upscaling triangle's vertices come from their index
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   // Every mesh's vertex array reads its copies from the start of this buffer, which each
-  // batch fills anew: Mesa lays out a vertex array whose pointers change from draw to draw
+  // draw fills anew: Mesa lays out a vertex array whose pointers change from draw to draw
   // differently after a few draws, and llvmpipe compiles its vertex shaders again for that.
   GLuint instance_vbo = 0;
   std::vector<float> staging;
-  std::unordered_map<const GpuMesh*, float> batch_extent;    // the largest copy of each mesh
-  std::vector<std::pair<float, const DrawItem*>> sort_keys;  // (its batch's extent, item)
+  std::vector<Run> runs;
+  struct SeeThroughCopy {
+    float depth;  // along the camera's view, for blending back to front
+    const float* copy;
+    GpuMesh* mesh;
+    bool mirrored;
+    StencilUse stencil;
+  };
+  std::vector<SeeThroughCopy> see_through_copies;
   // The frame: drawn into DrawFbo() (multisampled when antialiased), resolved into
   // FrameFbo(). That is the window's own back buffer when the frame fits it at its own size
   // (the window's drawable, or the drawable less the bars beside or above a portrait screen)
@@ -343,10 +376,10 @@ struct Renderer::Impl {
   int64_t frame = 0;
   bool mesh_error_reported = false;
 
-  // Gathered each frame.
-  std::vector<DrawItem> items;
+  // This frame's.
   std::vector<Camera*> cameras;
   Light* light = nullptr;
+  RenderScene* scene = nullptr;
 
   GLuint FrameFbo() const { return in_window ? 0 : fbo; }
   GLuint DrawFbo() const { return samples > 0 ? msaa_fbo : FrameFbo(); }
@@ -361,11 +394,23 @@ struct Renderer::Impl {
   // Clears the window's bars beside a frame drawn in it (a swap leaves them undefined).
   void ClearBars();
   GpuMesh* Upload(const MeshPtr& mesh);
-  void Gather(const Node& n);
-  void DrawCamera(Camera& cam);
-  // Draws `list` in runs of one mesh; with `stencil`, each run marks or tests the stencil
-  // buffer as its items ask.
-  void DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh, bool stencil);
+  void DrawCamera(const Camera& cam);
+  bool ViewOf(const Camera& cam, View& view) const;
+  ShadowBox ShadowBoxFor(const Camera& cam, const View& view, float shadow_distance) const;
+  void DrawShadowMap(const ShadowBox& box, const View& view, float strength);
+  void ClearView(const Camera& cam, const View& view);
+  void UseLit(GLuint program, const Camera& cam, const View& view, const ShadowBox& box, const Light& sun,
+              float strength);
+  void DrawOpaque(const View& view);
+  bool CollectSeeThrough(const View& view);
+  void DrawSeeThrough();
+  // The copies of `b` that `sight` sees, appended to staging; returns how many.
+  size_t CollectVisible(const RenderScene::Batch& b, const Sight& sight, float& extent);
+  // Runs of the batches that `take` picks, of the copies `sight` sees, drawn smallest mesh first.
+  template <class Take>
+  void DrawBatches(const Sight& sight, Take&& take, int* instances, bool stencil);
+  // With `stencil`, each run marks or tests the stencil buffer as its copies ask.
+  void DrawRuns(bool stencil);
   // Paints the graphics of these canvases and draws them with `view_proj`.
   void DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj);
 };
@@ -653,33 +698,7 @@ GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                GL_STATIC_DRAW);
   g.index_count = static_cast<GLsizei>(indices.size());
-  Vec3 mn, mx;
-  mesh->ComputeBounds(mn, mx);
-  g.center = (mn + mx) * 0.5f;
-  g.radius = (mx - mn).Length() * 0.5f;
   return g.index_count > 0 ? &g : nullptr;
-}
-
-void Renderer::Impl::Gather(const Node& n) {
-  if (!n.activeInHierarchy()) return;
-  for (const auto& c : n.components()) {
-    Component* comp = c.get();
-    if (!comp->IsActiveAndEnabled()) continue;
-    if (auto* r = dynamic_cast<MeshRenderer*>(comp)) {
-      auto* f = n.GetComponent<MeshFilter>();
-      if (!f || !f->mesh) continue;
-      GpuMesh* g = Upload(f->mesh);
-      if (!g) continue;
-      const Mat4& m = n.LocalToWorld();
-      items.push_back(DrawItem{g, &m, r->color, r->unlit, r->cast_shadow, Determinant3(m) < 0, r->stencil,
-                               m.MultiplyPoint(g->center), g->radius * MaxAxisScale(m)});
-    } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
-      cameras.push_back(cam);
-    } else if (auto* l = dynamic_cast<Light*>(comp)) {
-      if (!light) light = l;
-    }
-  }
-  for (const auto& ch : n.children()) Gather(*ch);
 }
 
 void Renderer::Render() {
@@ -691,11 +710,12 @@ void Renderer::Render() {
   ++r.frame;
   r.stats = {};
   r.EnsureFrame(w, h);
-  r.items.clear();
-  r.cameras.clear();
-  r.light = nullptr;
-  for (const auto& root : engine.roots()) r.Gather(*root);
+  r.scene = &RenderScene::Of(engine);
+  r.scene->Sync();
+  r.cameras = r.scene->cameras();
   std::stable_sort(r.cameras.begin(), r.cameras.end(), [](Camera* a, Camera* b) { return a->depth < b->depth; });
+  const auto& lights = engine.Attachment<Lights>().enabled;
+  r.light = lights.empty() ? nullptr : lights.front();
 
   // The world, into its own target when it has fewer pixels than the frame.
   const auto [world_w, world_h] = WorldSize(w, h, r.render_scale);
@@ -756,91 +776,64 @@ void Renderer::Render() {
   }
 }
 
-void Renderer::Impl::DrawBatches(std::vector<const DrawItem*>& list, bool sort_by_mesh, bool stencil) {
-  if (list.empty()) return;
-  if (sort_by_mesh) {
-    // One batch per mesh, the batches of small things first: what stands on a floor hides
-    // the floor behind it before the floor is drawn, and hidden pixels cost no shading.
-    // Stencil marks come before everything, and what they mark for after.
-    batch_extent.clear();
-    for (const DrawItem* it : list) {
-      float& e = batch_extent[it->mesh];
-      e = std::max(e, it->radius);
-    }
-    // Each item's batch size looked up once, not in every comparison.
-    sort_keys.clear();
-    for (const DrawItem* it : list) sort_keys.push_back({batch_extent[it->mesh], it});
-    std::stable_sort(sort_keys.begin(), sort_keys.end(), [](const auto& a, const auto& b) {
-      int sa = StencilOrder(a.second->stencil), sb = StencilOrder(b.second->stencil);
-      if (sa != sb) return sa < sb;
-      if (a.second->mesh != b.second->mesh)
-        return a.first != b.first ? a.first < b.first : a.second->mesh < b.second->mesh;
-      return a.second->mirrored < b.second->mirrored;
-    });
-    for (size_t i = 0; i < list.size(); ++i) list[i] = sort_keys[i].second;
+void Renderer::Impl::DrawCamera(const Camera& cam) {
+  View view;
+  if (!ViewOf(cam, view)) return;
+  static const Light kDefaultSun;  // the lighting of a scene without a Light
+  const Light& sun = light ? *light : kDefaultSun;
+  const float strength = Clamp01(sun.shadowStrength);
+  const ShadowBox box = ShadowBoxFor(cam, view, std::min(cam.farClip, sun.shadowDistance));
+  DrawShadowMap(box, view, strength);
+  ClearView(cam, view);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
+  glActiveTexture(GL_TEXTURE0);
+  UseLit(lit, cam, view, box, sun, strength);
+  DrawOpaque(view);
+  if (CollectSeeThrough(view)) {
+    UseLit(see_through, cam, view, box, sun, strength);
+    DrawSeeThrough();
   }
-  staging.resize(list.size() * kFloatsPerInstance);
-  float* out = staging.data();
-  for (const DrawItem* it : list) {
-    std::copy(it->model->m, it->model->m + 16, out);
-    out[16] = it->color.r, out[17] = it->color.g, out[18] = it->color.b, out[19] = it->color.a;
-    out[20] = it->unlit ? 1.0f : 0.0f, out[21] = out[22] = out[23] = 0;
-    out += kFloatsPerInstance;
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-  for (size_t begin = 0; begin < list.size();) {
-    size_t end = begin + 1;
-    while (end < list.size() && list[end]->mesh == list[begin]->mesh && list[end]->mirrored == list[begin]->mirrored &&
-           list[end]->stencil == list[begin]->stencil)
-      ++end;
-    GpuMesh* m = list[begin]->mesh;
-    if (stencil) SetStencil(list[begin]->stencil);
-    // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
-    glFrontFace(list[begin]->mirrored ? GL_CCW : GL_CW);
-    glBindVertexArray(m->vao);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>((end - begin) * kFloatsPerInstance * sizeof(float)),
-                 &staging[begin * kFloatsPerInstance], GL_STREAM_DRAW);
-    glDrawElementsInstanced(GL_TRIANGLES, m->index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(end - begin));
-    ++stats.batches;
-    begin = end;
-  }
-  glBindVertexArray(0);
-  glFrontFace(GL_CCW);
-  if (stencil) SetStencil(StencilUse::None);
+  // World canvases (gauges, countdowns) in the scene, hidden behind what stands before them.
+  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view.view_proj);
+  glDisable(GL_SCISSOR_TEST);
 }
 
-void Renderer::Impl::DrawCamera(Camera& cam) {
+bool Renderer::Impl::ViewOf(const Camera& cam, View& v) const {
   Rect rc = cam.rect;
   float x0 = Clamp01(rc.x), y0 = Clamp01(rc.y), x1 = Clamp01(rc.x + rc.width), y1 = Clamp01(rc.y + rc.height);
-  int vx = static_cast<int>(std::lround(x0 * view_w)), vy = static_cast<int>(std::lround(y0 * view_h));
-  int vw = static_cast<int>(std::lround(x1 * view_w)) - vx, vh = static_cast<int>(std::lround(y1 * view_h)) - vy;
-  if (vw <= 0 || vh <= 0) return;
-  float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  const int left = static_cast<int>(std::lround(x0 * view_w)), bottom = static_cast<int>(std::lround(y0 * view_h));
+  v.w = static_cast<int>(std::lround(x1 * view_w)) - left, v.h = static_cast<int>(std::lround(y1 * view_h)) - bottom;
+  v.x = view_x + left, v.y = view_y + bottom;
+  if (v.w <= 0 || v.h <= 0) return false;
+  v.aspect = static_cast<float>(v.w) / static_cast<float>(v.h);
   const Node& cn = *cam.node();
-  Vec3 eye = cn.position();
+  v.eye = cn.position();
   Quat rot = cn.rotation();
-  Mat4 view = Mat4::TRS(eye, rot, Vec3::One()).InverseAffine();
+  v.forward = rot * Vec3::Forward(), v.up = rot * Vec3::Up(), v.right = rot * Vec3::Right();
+  Mat4 view = Mat4::TRS(v.eye, rot, Vec3::One()).InverseAffine();
   Mat4 proj = cam.orthographic
-                  ? Mat4::Orthographic(cam.orthographicSize, aspect, cam.nearClip, cam.farClip)
-                  : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, cam.nearClip, cam.farClip);
-  Mat4 view_proj = proj * view;
+                  ? Mat4::Orthographic(cam.orthographicSize, v.aspect, cam.nearClip, cam.farClip)
+                  : Mat4::Perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), v.aspect, cam.nearClip, cam.farClip);
+  v.view_proj = proj * view;
+  return true;
+}
 
-  // ---- Shadow map: a light-space box around the part of the view near the camera ----
+// The box holds the sphere around the view's part from the near plane to the shadow distance.
+ShadowBox Renderer::Impl::ShadowBoxFor(const Camera& cam, const View& v, float shadow_distance) const {
+  ShadowBox box;
   Vec3 light_dir = light ? light->node()->forward() : Quat::Euler(55, -35, 0) * Vec3::Forward();
   light_dir = light_dir.Normalized();
   if (light_dir.SqrLength() == 0) light_dir = {0, -1, 0};
-  static const Light kDefaultSun;  // the lighting of a scene without a Light
-  const Light& sun = light ? *light : kDefaultSun;
-  float strength = Clamp01(sun.shadowStrength);
-  float shadow_distance = std::min(cam.farClip, sun.shadowDistance);
-  Vec3 fwd = rot * Vec3::Forward(), up = rot * Vec3::Up(), right = rot * Vec3::Right();
-  std::vector<Vec3> corners;
+  box.light_dir = light_dir;
+  std::array<Vec3, 8> corners;
+  size_t k = 0;
   for (float d : {cam.nearClip, std::max(cam.nearClip, shadow_distance)}) {
     float hh = cam.orthographic ? cam.orthographicSize
                                 : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-    float hw = hh * aspect;
+    float hw = hh * v.aspect;
     for (float sx : {-1.0f, 1.0f})
-      for (float sy : {-1.0f, 1.0f}) corners.push_back(eye + fwd * d + right * (hw * sx) + up * (hh * sy));
+      for (float sy : {-1.0f, 1.0f}) corners[k++] = v.eye + v.forward * d + v.right * (hw * sx) + v.up * (hh * sy);
   }
   Vec3 center;
   for (Vec3 c : corners) center += c / 8.0f;
@@ -851,9 +844,9 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   Mat4 light_view = LightView(light_dir, stretch);
   Vec3 lc = light_view.MultiplyPoint(center);
   const float extent = radius * stretch;  // of the map, in light-view units either side of lc
-  float texel = 2 * extent / kShadowMapSize;
-  lc.x = std::floor(lc.x / texel) * texel;  // steady shadows while the camera moves
-  lc.y = std::floor(lc.y / texel) * texel;
+  box.texel = 2 * extent / kShadowMapSize;
+  lc.x = std::floor(lc.x / box.texel) * box.texel;  // steady shadows while the camera moves
+  lc.y = std::floor(lc.y / box.texel) * box.texel;
   float zmin = lc.z - radius - 80, zmax = lc.z + radius;
   Mat4 light_proj;
   light_proj.m[0] = 1 / extent;
@@ -862,13 +855,22 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   light_proj.m[13] = -lc.y / extent;
   light_proj.m[10] = 2 / (zmax - zmin);
   light_proj.m[14] = -2 * zmin / (zmax - zmin) - 1;
-  Mat4 light_vp = light_proj * light_view;
+  box.view_proj = light_proj * light_view;
+  return box;
+}
 
-  std::vector<const DrawItem*> list;
-  auto light_planes = FrustumPlanes(light_vp);
-  for (const DrawItem& it : items)
-    if (it.cast_shadow && !it.unlit && it.color.a >= 0.5f && SphereVisible(light_planes, it.center, it.radius))
-      list.push_back(&it);
+// The copies in the shadow map's box whose shadows can fall into the view: a copy wholly
+// outside a plane of the view that the light does not cross inward casts its shadow outside
+// the view (a shadow passing the view a few texels away still counts: the lit pass samples
+// the map a little off each point, over four texels).
+Sight ShadowCasters(const ShadowBox& box, const View& view) {
+  Sight sight = FrustumOf(box.view_proj);
+  for (const Plane& p : FrustumOf(view.view_proj))
+    if (Dot(p.n, box.light_dir) <= 0) sight.Add({p.n, p.d + 4 * box.texel});
+  return sight;
+}
+
+void Renderer::Impl::DrawShadowMap(const ShadowBox& box, const View& view, float strength) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glDisable(GL_SCISSOR_TEST);
@@ -877,77 +879,163 @@ void Renderer::Impl::DrawCamera(Camera& cam) {
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
-  if (strength > 0 && !list.empty()) {
-    glUseProgram(depth);
-    SetUniform(depth, "u_view_proj", light_vp);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glEnable(GL_CULL_FACE);
-    DrawBatches(list, true, false);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
+  if (strength <= 0) return;
+  glUseProgram(depth);
+  SetUniform(depth, "u_view_proj", box.view_proj);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glEnable(GL_CULL_FACE);
+  DrawBatches(
+      ShadowCasters(box, view), [](const RenderScene::Batch& b) { return b.casts_shadow; }, nullptr, false);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-  // ---- The camera's view ----
+void Renderer::Impl::ClearView(const Camera& cam, const View& v) {
   glBindFramebuffer(GL_FRAMEBUFFER, view_fbo);
-  glViewport(view_x + vx, view_y + vy, vw, vh);
-  glScissor(view_x + vx, view_y + vy, vw, vh);
+  glViewport(v.x, v.y, v.w, v.h);
+  glScissor(v.x, v.y, v.w, v.h);
   glEnable(GL_SCISSOR_TEST);
   Color bg = cam.backgroundColor;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
 
-  auto use_lit = [&](GLuint program) {
-    glUseProgram(program);
-    SetUniform(program, "u_view_proj", view_proj);
-    SetUniform(program, "u_light_view_proj", light_vp);
-    SetUniform(program, "u_normal_offset", texel * 1.5f);
-    SetUniform(program, "u_light_dir", -light_dir);
-    SetUniform(program, "u_eye", eye);
-    SetUniform(program, "u_view_forward", fwd);
-    SetUniform(program, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
-    SetUniform(program, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
-    SetUniform(program, "u_sky", sun.ambientSky);
-    SetUniform(program, "u_ground", sun.ambientGround);
-    SetUniform(program, "u_shadow_strength", strength);
-    glUniform1i(glGetUniformLocation(program, "u_shadow_map"), 1);
-  };
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, shadow_tex);
-  glActiveTexture(GL_TEXTURE0);
+void Renderer::Impl::UseLit(GLuint program, const Camera& cam, const View& v, const ShadowBox& box, const Light& sun,
+                            float strength) {
+  glUseProgram(program);
+  SetUniform(program, "u_view_proj", v.view_proj);
+  SetUniform(program, "u_light_view_proj", box.view_proj);
+  SetUniform(program, "u_normal_offset", box.texel * 1.5f);
+  SetUniform(program, "u_light_dir", -box.light_dir);
+  SetUniform(program, "u_eye", v.eye);
+  SetUniform(program, "u_view_forward", v.forward);
+  SetUniform(program, "u_orthographic", cam.orthographic ? 1.0f : 0.0f);
+  SetUniform(program, "u_light_color", Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity);
+  SetUniform(program, "u_sky", sun.ambientSky);
+  SetUniform(program, "u_ground", sun.ambientGround);
+  SetUniform(program, "u_shadow_strength", strength);
+  glUniform1i(glGetUniformLocation(program, "u_shadow_map"), 1);
+}
 
-  auto planes = FrustumPlanes(view_proj);
-  list.clear();
-  std::vector<const DrawItem*> blended;
-  for (DrawItem& it : items) {
-    if (!SphereVisible(planes, it.center, it.radius)) continue;
-    ++stats.instances;
-    if (it.color.a < 0.999f) {
-      it.depth = Dot(it.center - eye, fwd);
-      blended.push_back(&it);
-    } else {
-      list.push_back(&it);
-    }
-  }
+void Renderer::Impl::DrawOpaque(const View& v) {
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
-  use_lit(lit);
-  DrawBatches(list, true, true);
+  DrawBatches(
+      FrustumOf(v.view_proj), [](const RenderScene::Batch& b) { return !b.see_through; }, &stats.instances, true);
   glDisable(GL_CULL_FACE);
-  if (!blended.empty()) {
-    std::stable_sort(blended.begin(), blended.end(),
-                     [](const DrawItem* a, const DrawItem* b) { return a->depth > b->depth; });
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_FALSE);
-    use_lit(see_through);
-    DrawBatches(blended, false, true);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
+}
+
+// The copies that let what is behind them show through, back to front, as runs; false when none.
+bool Renderer::Impl::CollectSeeThrough(const View& v) {
+  const Sight sight = FrustumOf(v.view_proj);
+  see_through_copies.clear();
+  for (const auto& b : scene->batches()) {
+    if (!b || !b->see_through) continue;
+    GpuMesh* g = Upload(b->mesh);
+    if (!g) continue;
+    for (const RenderScene::Chunk& c : b->chunks) {
+      if (c.size() == 0 || BoxSeen(sight, c.min, c.max) == Seen::None) continue;
+      for (size_t i = 0; i < c.size(); ++i)
+        if (SphereVisible(sight, c.spheres[i]))
+          see_through_copies.push_back({Dot(c.spheres[i].center - v.eye, v.forward), &c.copies[i * kFloatsPerInstance],
+                                        g, b->mirrored, b->stencil});
+    }
   }
-  // World canvases (gauges, countdowns) in the scene, hidden behind what stands before them.
-  if (UiSystem* ui_system = UiSystem::Get()) DrawCanvases(ui_system->WorldBatches(), view_proj);
-  glDisable(GL_SCISSOR_TEST);
+  if (see_through_copies.empty()) return false;
+  stats.instances += static_cast<int>(see_through_copies.size());
+  std::stable_sort(see_through_copies.begin(), see_through_copies.end(),
+                   [](const SeeThroughCopy& a, const SeeThroughCopy& b) { return a.depth > b.depth; });
+  staging.clear();
+  runs.clear();
+  for (const SeeThroughCopy& c : see_through_copies) {
+    staging.insert(staging.end(), c.copy, c.copy + kFloatsPerInstance);
+    const Run* last = runs.empty() ? nullptr : &runs.back();
+    if (last && last->mesh == c.mesh && last->mirrored == c.mirrored && last->stencil == c.stencil)
+      ++runs.back().count;
+    else
+      runs.push_back({c.mesh, c.mirrored, c.stencil, staging.size() / kFloatsPerInstance - 1, 1, 0});
+  }
+  return true;
+}
+
+// Drawn over the opaque copies, blended with what they cover.
+void Renderer::Impl::DrawSeeThrough() {
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  DrawRuns(true);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+size_t Renderer::Impl::CollectVisible(const RenderScene::Batch& b, const Sight& sight, float& extent) {
+  size_t n = 0;
+  for (const RenderScene::Chunk& c : b.chunks) {
+    if (c.size() == 0) continue;
+    const Seen seen = BoxSeen(sight, c.min, c.max);
+    if (seen == Seen::None) continue;
+    if (seen == Seen::Whole) {
+      staging.insert(staging.end(), c.copies.begin(), c.copies.end());
+      extent = std::max(extent, c.max_radius);
+      n += c.size();
+      continue;
+    }
+    for (size_t i = 0; i < c.size(); ++i) {
+      if (!SphereVisible(sight, c.spheres[i])) continue;
+      staging.insert(staging.end(), &c.copies[i * kFloatsPerInstance], &c.copies[(i + 1) * kFloatsPerInstance]);
+      extent = std::max(extent, c.spheres[i].radius);
+      ++n;
+    }
+  }
+  return n;
+}
+
+template <class Take>
+void Renderer::Impl::DrawBatches(const Sight& sight, Take&& take, int* instances, bool stencil) {
+  staging.clear();
+  runs.clear();
+  for (const auto& b : scene->batches()) {
+    if (!b || !take(*b)) continue;
+    GpuMesh* g = Upload(b->mesh);
+    if (!g) continue;
+    float extent = 0;
+    const size_t begin = staging.size() / kFloatsPerInstance, n = CollectVisible(*b, sight, extent);
+    if (n > 0) runs.push_back({g, b->mirrored, b->stencil, begin, n, extent});
+  }
+  // Stencil marks before everything, and what they mark for after; then the small things
+  // first: what stands on a floor hides the floor behind it before the floor is drawn, and
+  // hidden pixels cost no shading. A mesh's copies go together, the mirrored ones after the
+  // others, at the size of the largest.
+  for (Run& a : runs)
+    for (const Run& b : runs)
+      if (b.mesh == a.mesh) a.extent = std::max(a.extent, b.extent);
+  std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+    const int sa = StencilOrder(a.stencil), sb = StencilOrder(b.stencil);
+    if (sa != sb) return sa < sb;
+    if (a.mesh != b.mesh) return a.extent != b.extent ? a.extent < b.extent : a.mesh < b.mesh;
+    return a.mirrored < b.mirrored;
+  });
+  if (instances)
+    for (const Run& r : runs) *instances += static_cast<int>(r.count);
+  DrawRuns(stencil);
+}
+
+void Renderer::Impl::DrawRuns(bool stencil) {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  for (const Run& r : runs) {
+    if (stencil) SetStencil(r.stencil);
+    // Meshes wind their front faces clockwise seen from outside (a mirrored copy the other way).
+    glFrontFace(r.mirrored ? GL_CCW : GL_CW);
+    glBindVertexArray(r.mesh->vao);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.count * kFloatsPerInstance * sizeof(float)),
+                 &staging[r.begin * kFloatsPerInstance], GL_STREAM_DRAW);
+    glDrawElementsInstanced(GL_TRIANGLES, r.mesh->index_count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(r.count));
+    ++stats.batches;
+  }
+  glBindVertexArray(0);
+  glFrontFace(GL_CCW);
+  if (stencil) SetStencil(StencilUse::None);
 }
 
 void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj) {
@@ -1018,6 +1106,12 @@ void Renderer::PresentToWindow() {
                     static_cast<GLint>(p.x + p.width), static_cast<GLint>(p.y + p.height), GL_COLOR_BUFFER_BIT,
                     same ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Light::OnEnable() { Engine::Current().Attachment<Lights>().enabled.push_back(this); }
+void Light::OnDisable() {
+  auto& list = Engine::Current().Attachment<Lights>().enabled;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
 ZL_REGISTER(Light) {

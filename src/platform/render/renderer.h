@@ -9,14 +9,25 @@
 // The cameras draw the 3D world within a budget of pixels (WorldSize): on a screen with more,
 // into a target of the frame's shape with fewer pixels, shown scaled up in the frame, and the
 // screen's UI is drawn over it at the frame's own pixels, so that its text stays sharp.
-// ReadPixels reads the frame back either way (screenshots, headless runs). Meshes are drawn in batches of one mesh
-// each, with the nodes' transforms and colours in a per-instance buffer (thousands of grass tufts cost a few draw
-// calls); a generated mesh is uploaded again whenever its version changes. Opaque meshes and their shadows show only
-// their front faces: a mesh winds each triangle clockwise seen from the side it faces (Cross(b - a, c - a) along its
-// normal), like the built-in primitives; a node with a negative scale is drawn the other way round.
+// ReadPixels reads the frame back either way (screenshots, headless runs).
 //
-// Lighting: one directional light (a Light component; a default sun when the scene has
-// none) with a soft shadow map, and an ambient term blended from sky to ground colour.
+// What is drawn comes from the engine's RenderScene (scene/render_scene.h), which keeps the
+// copies of every mesh as renderers join, move and leave, in chunks of one cell of the ground:
+// a camera's pass skips the chunks out of its sight, takes whole the ones wholly in it, and
+// tests the copies of the others one by one, so that a frame costs what the camera sees.
+// Each mesh's visible copies go to the GPU in one instanced draw (thousands of grass tufts
+// cost a few draw calls); a generated mesh is uploaded again whenever its version changes.
+// The shadow map takes the copies in its box whose shadows can fall into the camera's view.
+// Opaque meshes and their shadows show only their front faces: a mesh winds each triangle
+// clockwise seen from the side it faces (Cross(b - a, c - a) along its normal), like the
+// built-in primitives; a node with a negative scale is drawn the other way round.
+//
+// One camera's frame, in order: its view and the sun's shadow box around the near part of it,
+// the shadow map, the view cleared to its background, the opaque copies (small meshes first),
+// the see-through copies back to front, the world canvases.
+//
+// Lighting: one directional light (the first Light component enabled; a default sun when the
+// scene has none) with a soft shadow map, and an ambient term blended from sky to ground colour.
 // An unlit renderer shows its flat colour (the hole's dark opening).
 #include <memory>
 #include <utility>
@@ -40,6 +51,9 @@ class Light : public Component {
   Color ambientGround{0.38f, 0.36f, 0.34f, 1};
   float shadowStrength = 0.6f;  // 0: no shadows, 1: shadowed parts get only the ambient light
   float shadowDistance = 60;    // shadows are drawn this far from the camera
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 struct RenderStats {

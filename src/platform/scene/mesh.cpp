@@ -1,9 +1,11 @@
 #include "platform/scene/mesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "platform/core/engine.h"
+#include "platform/scene/render_scene.h"
 
 namespace zl {
 namespace {
@@ -41,38 +43,52 @@ std::shared_ptr<Mesh> MakePlane() {
   return m;
 }
 
-// A ring of `segments` around y from radius r0 at y0 to r1 at y1, with optional caps.
+// A ring of `segments` around y from radius r0 at y0 to r1 at y1, with optional caps. Neighbouring
+// quads share their edge's vertices and a cap's triangles its centre and rim (a cylinder is 102
+// vertices rather than 240: the renderer shades each vertex of each copy).
 std::shared_ptr<Mesh> MakeRevolved(float r0, float y0, float r1, float y1, bool cap0, bool cap1, int segments) {
   auto m = std::make_shared<Mesh>();
-  float slope = (r0 - r1) / (y1 - y0);
-  for (int i = 0; i < segments; ++i) {
-    float a0 = 2 * kPi * i / segments, a1 = 2 * kPi * (i + 1) / segments;
-    Vec3 d0{std::cos(a0), 0, std::sin(a0)}, d1{std::cos(a1), 0, std::sin(a1)};
-    if (y1 != y0) {
-      auto base = static_cast<uint32_t>(m->vertices.size());
-      Vec3 n0 = Vec3{d0.x, slope, d0.z}.Normalized(), n1 = Vec3{d1.x, slope, d1.z}.Normalized();
-      m->vertices.insert(m->vertices.end(), {d0 * r0 + Vec3{0, y0, 0}, d1 * r0 + Vec3{0, y0, 0},
-                                             d1 * r1 + Vec3{0, y1, 0}, d0 * r1 + Vec3{0, y1, 0}});
-      m->normals.insert(m->normals.end(), {n0, n1, n1, n0});
-      float u0 = static_cast<float>(i) / segments, u1 = static_cast<float>(i + 1) / segments;
-      m->uv.insert(m->uv.end(), {{u0, 0}, {u1, 0}, {u1, 1}, {u0, 1}});
-      // A cone's tip closes the quad into one triangle.
-      if (r0 > 0) m->indices.insert(m->indices.end(), {base, base + 2, base + 1});
-      if (r1 > 0) m->indices.insert(m->indices.end(), {base, base + 3, base + 2});
+  const float slope = (r0 - r1) / (y1 - y0);
+  auto direction = [&](int i) {
+    float a = 2 * kPi * i / segments;
+    return Vec3{std::cos(a), 0, std::sin(a)};
+  };
+  auto add = [&](Vec3 p, Vec3 n, Vec2 uv) {
+    m->vertices.push_back(p);
+    m->normals.push_back(n);
+    m->uv.push_back(uv);
+    return static_cast<uint32_t>(m->vertices.size() - 1);
+  };
+  // The side: vertex 2 i at the bottom and 2 i + 1 at the top of the ring's edge i (0 to segments).
+  const uint32_t side = 0;
+  if (y1 != y0)
+    for (int i = 0; i <= segments; ++i) {
+      Vec3 d = direction(i), n = Vec3{d.x, slope, d.z}.Normalized();
+      float u = static_cast<float>(i) / segments;
+      add(d * r0 + Vec3{0, y0, 0}, n, {u, 0});
+      add(d * r1 + Vec3{0, y1, 0}, n, {u, 1});
     }
-    auto cap = [&](float r, float y, Vec3 n, bool flip) {
-      auto base = static_cast<uint32_t>(m->vertices.size());
-      m->vertices.insert(m->vertices.end(), {Vec3{0, y, 0}, d0 * r + Vec3{0, y, 0}, d1 * r + Vec3{0, y, 0}});
-      m->normals.insert(m->normals.end(), {n, n, n});
-      m->uv.insert(m->uv.end(),
-                   {{0.5f, 0.5f}, {0.5f + d0.x * 0.5f, 0.5f + d0.z * 0.5f}, {0.5f + d1.x * 0.5f, 0.5f + d1.z * 0.5f}});
-      if (flip)
-        m->indices.insert(m->indices.end(), {base, base + 1, base + 2});
-      else
-        m->indices.insert(m->indices.end(), {base, base + 2, base + 1});
-    };
-    if (cap0 && r0 > 0) cap(r0, y0, {0, -1, 0}, true);
-    if (cap1 && r1 > 0) cap(r1, y1, {0, 1, 0}, false);
+  // A cap: its centre, then its rim's edges 0 to segments.
+  auto make_cap = [&](bool wanted, float r, float y, Vec3 n) -> uint32_t {
+    if (!wanted || r <= 0) return 0;
+    uint32_t center = add({0, y, 0}, n, {0.5f, 0.5f});
+    for (int i = 0; i <= segments; ++i) {
+      Vec3 d = direction(i);
+      add(d * r + Vec3{0, y, 0}, n, {0.5f + d.x * 0.5f, 0.5f + d.z * 0.5f});
+    }
+    return center;
+  };
+  const uint32_t bottom = make_cap(cap0, r0, y0, {0, -1, 0}), top = make_cap(cap1, r1, y1, {0, 1, 0});
+  for (int i = 0; i < segments; ++i) {
+    const auto k = static_cast<uint32_t>(i);
+    if (y1 != y0) {
+      uint32_t a = side + 2 * k, b = a + 2, c = b + 1, d = a + 1;  // bottom i, bottom i+1, top i+1, top i
+      // A cone's tip closes the quad into one triangle.
+      if (r0 > 0) m->indices.insert(m->indices.end(), {a, c, b});
+      if (r1 > 0) m->indices.insert(m->indices.end(), {a, d, c});
+    }
+    if (cap0 && r0 > 0) m->indices.insert(m->indices.end(), {bottom, bottom + 1 + k, bottom + 2 + k});
+    if (cap1 && r1 > 0) m->indices.insert(m->indices.end(), {top, top + 2 + k, top + 1 + k});
   }
   return m;
 }
@@ -160,13 +176,63 @@ void FieldCodec<StencilUse>::Read(const Json& j, StencilUse& v, const LoadContex
     ctx.Fail("unknown stencil use \"" + s + "\" (None, Mark or Inside)");
 }
 
-ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh); }
+void MeshFilter::SetMesh(MeshPtr mesh) {
+  mesh_ = std::move(mesh);
+  TellRenderers();
+}
+
+void MeshFilter::OnCreate() { TellRenderers(); }
+void MeshFilter::OnDestroy() { TellRenderers(); }
+
+void MeshFilter::TellRenderers() const {
+  if (!node()) return;
+  for (const auto& c : node()->components())
+    if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->Changed();
+}
+
+MeshRenderer::~MeshRenderer() {
+  if (scene_) scene_->Leave(this);
+}
+
+void MeshRenderer::SetColor(Color color) {
+  color_ = color;
+  Changed();
+}
+void MeshRenderer::SetUnlit(bool unlit) {
+  unlit_ = unlit;
+  Changed();
+}
+void MeshRenderer::SetCastShadow(bool cast) {
+  cast_shadow_ = cast;
+  Changed();
+}
+void MeshRenderer::SetStencil(StencilUse use) {
+  stencil_ = use;
+  Changed();
+}
+
+void MeshRenderer::OnEnable() { RenderScene::Current().Join(this); }
+void MeshRenderer::OnDisable() {
+  if (scene_) scene_->Leave(this);
+}
+void MeshRenderer::OnTransformChanged(Node*) { Changed(); }
+void MeshRenderer::Changed() {
+  if (scene_) scene_->Touch(this);
+}
+
+void Camera::OnEnable() { RenderScene::Current().cameras_.push_back(this); }
+void Camera::OnDisable() {
+  auto& list = RenderScene::Current().cameras_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+ZL_REGISTER(MeshFilter) { t.Field("mesh", &MeshFilter::mesh_); }
 
 ZL_REGISTER(MeshRenderer) {
-  t.Field("color", &MeshRenderer::color);
-  t.Field("unlit", &MeshRenderer::unlit);
-  t.Field("cast_shadow", &MeshRenderer::cast_shadow);
-  t.Field("stencil", &MeshRenderer::stencil);
+  t.Field("color", &MeshRenderer::color_);
+  t.Field("unlit", &MeshRenderer::unlit_);
+  t.Field("cast_shadow", &MeshRenderer::cast_shadow_);
+  t.Field("stencil", &MeshRenderer::stencil_);
 }
 
 ZL_REGISTER(Camera) {
@@ -182,13 +248,9 @@ ZL_REGISTER(Camera) {
 }
 
 Camera* Camera::Main() {
-  std::vector<Camera*> all;
-  for (const auto& r : Engine::Current().roots()) r->GetComponentsInChildren<Camera>(all, false);
   Camera* best = nullptr;
-  for (Camera* c : all) {
-    if (!c->IsActiveAndEnabled()) continue;
+  for (Camera* c : RenderScene::Current().cameras())
     if (!best || (c->main && !best->main) || (c->main == best->main && c->depth >= best->depth)) best = c;
-  }
   return best;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Meshes and the components that show them: MeshFilter holds the mesh of a node,
-// MeshRenderer its material; Camera is a view of the world. The renderer draws them.
+// MeshRenderer its material; Camera is a view of the world. The renderer draws them, as the
+// RenderScene (render_scene.h) keeps them.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,8 @@
 #include "platform/scene/fields.h"
 
 namespace zl {
+
+class RenderScene;
 
 struct Mesh {
   std::vector<Vec3> vertices;
@@ -36,10 +39,19 @@ struct FieldCodec<MeshPtr> {  // a primitive's name
   static void Copy(const MeshPtr& s, MeshPtr& d, const CloneContext&) { d = s; }
 };
 
+// The mesh of a node; its renderers take up a new one at the next frame.
 class MeshFilter : public Component {
   ZL_COMPONENT(MeshFilter)
  public:
-  MeshPtr mesh;
+  const MeshPtr& mesh() const { return mesh_; }
+  void SetMesh(MeshPtr mesh);
+
+  void OnCreate() override;
+  void OnDestroy() override;
+
+ private:
+  void TellRenderers() const;
+  MeshPtr mesh_;
 };
 
 // What a mesh (or a world canvas) does with the stencil buffer, which each camera clears:
@@ -54,13 +66,38 @@ struct FieldCodec<StencilUse> {  // "None", "Mark" or "Inside"
   static void Copy(const StencilUse& s, StencilUse& d, const CloneContext&) { d = s; }
 };
 
-class MeshRenderer : public Component {
+// Draws its node's mesh (that of the node's first MeshFilter) in a colour. Changes to its look
+// go through the setters, so that the renderer hears of them.
+class MeshRenderer final : public Component, public TransformListener {
   ZL_COMPONENT(MeshRenderer)
  public:
-  Color color = Color::White();
-  bool unlit = false;  // flat colour, no lighting (the hole's dark opening)
-  bool cast_shadow = true;
-  StencilUse stencil = StencilUse::None;
+  ~MeshRenderer() override;
+  Color color() const { return color_; }
+  void SetColor(Color color);
+  // Flat colour, no lighting (the hole's dark opening).
+  bool unlit() const { return unlit_; }
+  void SetUnlit(bool unlit);
+  bool castShadow() const { return cast_shadow_; }
+  void SetCastShadow(bool cast);
+  StencilUse stencil() const { return stencil_; }
+  void SetStencil(StencilUse use);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class RenderScene;
+  friend class MeshFilter;
+  void OnTransformChanged(Node* node) override;
+  void Changed();
+
+  Color color_ = Color::White();
+  bool unlit_ = false;
+  bool cast_shadow_ = true;
+  StencilUse stencil_ = StencilUse::None;
+  // Where its copy is while it takes part (kept by the RenderScene).
+  RenderScene* scene_ = nullptr;
+  int32_t batch_ = -1, chunk_ = -1, slot_ = -1, touched_ = -1;
 };
 
 class Camera : public Component {
@@ -78,6 +115,9 @@ class Camera : public Component {
 
   // The enabled main camera that draws last, else any enabled camera; null when none.
   static Camera* Main();
+
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 }  // namespace zl

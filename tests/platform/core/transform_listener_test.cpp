@@ -31,7 +31,8 @@ TEST(TransformListenerTest, HearsEveryChangeOfTheNodeAndItsParents) {
   Node* child = Node::Create("Child", parent);
   Node* other = Node::Create("Other");
   MoveLog log;
-  child->SetTransformListener(&log);
+  child->AddTransformListener(&log);
+  child->LocalToWorld();
   struct Case {
     const char* name;
     std::function<void()> change;
@@ -82,16 +83,41 @@ TEST(TransformListenerTest, TellsOncePerChangeUntilTheMatrixIsReadAndNothingOnce
   Node* n = Node::Create("N");
   MoveLog log;
   log.read_back = false;
-  n->SetTransformListener(&log);
+  n->AddTransformListener(&log);
+  n->LocalToWorld();
   n->SetPosition({1, 0, 0});
   n->SetLocalPosition({2, 0, 0});  // not read in between: the first notice stands
   EXPECT_EQ(log.told.size(), 1u);
   n->LocalToWorld();
   n->SetLocalPosition({3, 0, 0});
   EXPECT_EQ(log.told.size(), 2u);
-  n->SetTransformListener(nullptr);
+  n->RemoveTransformListener(&log);
+  n->LocalToWorld();
   n->SetLocalPosition({4, 0, 0});
   EXPECT_EQ(log.told.size(), 2u);
+}
+
+// Two listeners on one node (the physics world's and the renderer's) each hear every change
+// they read after, whichever of them read the matrix; one that leaves takes only itself away.
+TEST(TransformListenerTest, SeveralListenersOnOneNodeEachHearEveryChange) {
+  Engine engine;
+  Node* parent = Node::Create("Parent");
+  Node* n = Node::Create("N", parent);
+  MoveLog first, second, third;
+  for (MoveLog* log : {&first, &second, &third}) n->AddTransformListener(log);
+  n->LocalToWorld();
+  parent->SetLocalPosition({1, 0, 0});
+  first.ReadPending();  // only one of them reads: the node tells all three of the next change
+  parent->SetLocalPosition({2, 0, 0});
+  EXPECT_EQ(first.told.size(), 2u);
+  EXPECT_EQ(second.told.size(), 2u);
+  EXPECT_EQ(third.told.size(), 2u);
+  n->RemoveTransformListener(&second);
+  n->LocalToWorld();
+  n->SetLocalPosition({0, 1, 0});
+  EXPECT_EQ(first.told.size(), 3u);
+  EXPECT_EQ(second.told.size(), 2u);
+  EXPECT_EQ(third.told.size(), 3u);
 }
 
 }  // namespace

@@ -1056,7 +1056,7 @@ TEST_F(PhysicsTest, MeshColliderWithoutAMeshStaysOutWithAMessage) {
   EXPECT_FALSE(mc->IsInWorld());
   EXPECT_TRUE(capture.Contains("MeshCollider on \"Shapeless\" has no volume"));
   // A MeshFilter gives it one.
-  n->AddComponent<MeshFilter>()->mesh = Mesh::Primitive("sphere");
+  n->AddComponent<MeshFilter>()->SetMesh(Mesh::Primitive("sphere"));
   mc->SetMesh(nullptr);
   Steps(1);
   EXPECT_TRUE(mc->IsInWorld());

@@ -4,6 +4,7 @@
 #include <stb/stb_image.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/core/log.h"
 #include "platform/scene/mesh.h"
@@ -37,10 +38,10 @@ struct RenderTest : ::testing::Test {
     Node* n = Node::Create(primitive, parent);
     n->SetPosition(position);
     n->SetLocalScale(scale);
-    n->AddComponent<MeshFilter>()->mesh = Mesh::Primitive(primitive);
+    n->AddComponent<MeshFilter>()->SetMesh(Mesh::Primitive(primitive));
     auto* r = n->AddComponent<MeshRenderer>();
-    r->color = color;
-    r->unlit = unlit;
+    r->SetColor(color);
+    r->SetUnlit(unlit);
     return r;
   }
   Bitmap Draw() {
@@ -129,8 +130,8 @@ TEST_F(RenderTest, HoleDiscLooksLikeADarkOpeningInTheFloor) {
 TEST_F(RenderTest, AnInsideMeshShowsOnlyWhereAMarkingMeshIs) {
   AddCamera({0, 10, 0}, {90, 0, 0});
   MeshRenderer* hole = AddMesh("disc", {0, 0.01f, 0}, {40, 1, 40}, Color::Black(), true);
-  hole->stencil = StencilUse::Inside;
-  AddMesh("plane", {0, 0, 0}, {4, 1, 4}, {0.5f, 0.8f, 0.5f})->stencil = StencilUse::Mark;
+  hole->SetStencil(StencilUse::Inside);
+  AddMesh("plane", {0, 0, 0}, {4, 1, 4}, {0.5f, 0.8f, 0.5f})->SetStencil(StencilUse::Mark);
   AddMesh("plane", {0, -0.01f, 0}, {40, 1, 40}, Color::White(), true);  // the grass around, unmarked
   for (auto [w, h] : {std::pair{64, 64}, std::pair{80, 120}}) {
     engine.SetScreen(w, h);
@@ -223,6 +224,64 @@ TEST_F(RenderTest, EveryBatchDrawsItsOwnCopiesFrameAfterFrame) {
   EXPECT_EQ(renderer->stats().batches, 3);  // unlit copies cast no shadow
 }
 
+// What was drawn is kept from frame to frame: a node that moves, a colour or a mesh that
+// changes and a renderer that comes back are drawn as they are now, not as they were.
+TEST_F(RenderTest, KeptCopiesShowMovesAndChangesFrameAfterFrame) {
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+  Node* cart = Node::Create("Cart");
+  MeshRenderer* box = AddMesh("box", {-1.5f, 0, 8}, {1, 1, 1}, Color::Red(), true, cart);
+  const int dx = static_cast<int>(1.5f * 60 / (8 * std::tan(30 * kDeg2Rad)));
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    Color left, right;
+  } cases[] = {
+      {"as made", [] {}, Color::Red(), Color::Black()},
+      {"its parent moved right",
+       [&] {
+         cart->SetPosition({3, 0, 0});
+       },
+       Color::Black(), Color::Red()},
+      {"green", [&] { box->SetColor(Color::Green()); }, Color::Black(), Color::Green()},
+      {"a far sphere", [&] { box->GetComponent<MeshFilter>()->SetMesh(Mesh::Primitive("sphere")); }, Color::Black(),
+       Color::Green()},
+      {"disabled", [&] { box->SetEnabled(false); }, Color::Black(), Color::Black()},
+      {"back, moved left",
+       [&] {
+         box->SetEnabled(true), cart->SetPosition({0, 0, 0});
+       },
+       Color::Green(), Color::Black()},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    Bitmap img = Draw();
+    ExpectNear(img.At(40 - dx, 60), c.left, 0.01f, c.what);
+    ExpectNear(img.At(40 + dx, 60), c.right, 0.01f, c.what);
+  }
+}
+
+// A caster out of the camera's sight still shadows what the camera sees (a post beside the
+// view, between the sun and the floor in view); one whose shadow falls away from the view is
+// left out of the shadow map.
+TEST_F(RenderTest, CasterOutsideTheViewStillShadowsWhatIsInIt) {
+  AddCamera({0, 10, 0}, {90, 0, 0}, Color::Black());  // looking down, about 11 x 8 m of floor seen
+  Node* sun = Node::Create("Sun");
+  sun->SetEulerAngles({35, 90, 0});  // low from the west (-x), shining toward +x
+  sun->AddComponent<Light>()->shadowStrength = 1;
+  AddMesh("plane", {0, 0, 0}, {60, 1, 60}, Color::White());
+  MeshRenderer* wall = AddMesh("box", {-12, 5, 0}, {1, 10, 1}, {1, 0, 0});  // a post, its shadow 14 m long
+  Bitmap shaded = Draw();
+  const int batches = renderer->stats().batches;
+  AddMesh("sphere", {9, 1, 0}, {2, 2, 2}, {1, 0, 0});  // east of the view: its shadow goes further east
+  EXPECT_EQ(Draw().rgba, shaded.rgba);
+  EXPECT_EQ(renderer->stats().batches, batches);  // neither in view nor in the shadow map
+  wall->SetEnabled(false);
+  Bitmap lit = Draw();
+  EXPECT_LT(shaded.Average(Rect(10, 58, 10, 4)).g, lit.Average(Rect(10, 58, 10, 4)).g - 0.15f);
+  wall->SetEnabled(true);
+  EXPECT_EQ(Draw().rgba, shaded.rgba);
+}
+
 TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
   AddCamera({0, 0, -5}, {0, 0, 0}, Color::Black());
   auto mesh = std::make_shared<Mesh>();
@@ -230,8 +289,8 @@ TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
   mesh->vertices = {{-1, -1, 0}, {-1, 1, 0}, {0, 1, 0}, {0, -1, 0}};
   mesh->indices = {0, 1, 2, 0, 2, 3};
   Node* n = Node::Create("Strip");
-  n->AddComponent<MeshFilter>()->mesh = mesh;
-  n->AddComponent<MeshRenderer>()->unlit = true;
+  n->AddComponent<MeshFilter>()->SetMesh(mesh);
+  n->AddComponent<MeshRenderer>()->SetUnlit(true);
   Bitmap before = Draw();
   EXPECT_GT(before.At(30, 60).r, 0.9f);
   EXPECT_LT(before.At(50, 60).r, 0.1f);
@@ -250,8 +309,8 @@ TEST_F(RenderTest, MeshWithIndicesPastItsVerticesIsReportedNotDrawnFromGarbage) 
   mesh->vertices = {{-1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
   mesh->indices = {0, 1, 2, 0, 2, 99};
   Node* n = Node::Create("Broken");
-  n->AddComponent<MeshFilter>()->mesh = mesh;
-  n->AddComponent<MeshRenderer>()->unlit = true;
+  n->AddComponent<MeshFilter>()->SetMesh(mesh);
+  n->AddComponent<MeshRenderer>()->SetUnlit(true);
   Bitmap img = Draw();
   EXPECT_TRUE(log.Contains("mesh \"broken\""));
   EXPECT_GT(img.At(30, 70).r, 0.9f);  // the good triangle is still there

@@ -238,10 +238,10 @@ TEST_F(UiPaintTest, WorldCanvasStandsInTheSceneBehindCloserObjects) {
   Panel("Face", {0, 0}, {200, 100}, Color::Green(), world);
   Node* box = Node::Create("Box");
   box->SetPosition({-0.5f, 0, 3});
-  box->AddComponent<MeshFilter>()->mesh = Mesh::Primitive("box");
+  box->AddComponent<MeshFilter>()->SetMesh(Mesh::Primitive("box"));
   auto* r = box->AddComponent<MeshRenderer>();
-  r->color = Color::Red();
-  r->unlit = true;
+  r->SetColor(Color::Red());
+  r->SetUnlit(true);
   Bitmap img = Draw();
   // Pixels per unit at 5 units: 960 / (2 * 5 * tan 30).
   float ppu5 = 960 / (2 * 5 * std::tan(30 * kDeg2Rad));

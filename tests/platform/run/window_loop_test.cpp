@@ -264,10 +264,10 @@ void BuildBoxScene() {
   cam->AddComponent<Camera>()->backgroundColor = {0, 1, 0};
   Node* box = Node::Create("Box");
   box->SetPosition({0, 0, 5});
-  box->AddComponent<MeshFilter>()->mesh = Mesh::Primitive("box");
+  box->AddComponent<MeshFilter>()->SetMesh(Mesh::Primitive("box"));
   auto* r = box->AddComponent<MeshRenderer>();
-  r->color = Color::Red();
-  r->unlit = true;
+  r->SetColor(Color::Red());
+  r->SetUnlit(true);
 }
 
 struct WindowRunTest : ::testing::Test {
