@@ -87,9 +87,10 @@ class Renderer : public EngineSystem {
   static std::pair<int, int> FrameSize(int screen_w, int screen_h);
 
   // The 3D world's pixels: a frame with more is drawn with this many, in the frame's shape
-  // (a phone of 1080 x 2340 draws its world at 637 x 1380), which keeps a software renderer
-  // and a phone's GPU at the display's rate; the UI is drawn at the frame's pixels.
-  static constexpr int64_t kWorldPixelBudget = 880'000;
+  // (a phone of 1080 x 2340 draws its world at 526 x 1140, as at a pixel ratio of 1.3), which
+  // keeps a software renderer and a phone's GPU at the display's rate; the UI is drawn at the
+  // frame's pixels. A 540 x 960 window draws its world in full.
+  static constexpr int64_t kWorldPixelBudget = 600'000;
   // The render scale that keeps the world within the budget.
   static constexpr float kAutoRenderScale = 0;
   // The world's size in a frame of `frame_w` x `frame_h` pixels: `scale` times its width and
