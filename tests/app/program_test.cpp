@@ -7,6 +7,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "platform/render/renderer.h"
 #include "support/run_program.h"
 #include "support/wav_bytes.h"
 #include "support/world.h"
@@ -198,6 +199,30 @@ TEST(Program, OptionValuesFollowASpaceOrAnEqualsSign) {
     ASSERT_TRUE(o) << help;
     EXPECT_TRUE(o->help) << help;
   }
+}
+
+// --render-scale takes the world's scale from a tenth to all of the screen, or auto (the
+// pixel budget, as without it).
+TEST(Program, RenderScaleIsATenthToOneOrAuto) {
+  struct Case {
+    const char* value;
+    float scale;  // < 0: refused
+  } cases[] = {{"1", 1},     {"0.5", 0.5f}, {"0.1", 0.1f}, {"auto", zl::Renderer::kAutoRenderScale},
+               {"0.05", -1}, {"1.5", -1},   {"0", -1},     {"half", -1},
+               {"", -1}};
+  for (const Case& c : cases) {
+    std::string error;
+    auto o = ParseProgramOptions({std::string("--render-scale=") + c.value}, error);
+    if (c.scale < 0) {
+      EXPECT_FALSE(o) << c.value;
+      EXPECT_EQ(error, std::string("--render-scale needs auto or a number from 0.1 to 1, got \"") + c.value + "\"");
+      continue;
+    }
+    ASSERT_TRUE(o) << c.value << ": " << error;
+    EXPECT_FLOAT_EQ(o->render_scale, c.scale) << c.value;
+  }
+  std::string error;
+  EXPECT_EQ(ParseProgramOptions({}, error)->render_scale, zl::Renderer::kAutoRenderScale);
 }
 
 TEST(Program, ABadArgumentPrintsOneLineWithItsReasonAndAPointerToHelp) {
