@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Controllers, AnimationAssets,
     ::testing::Values(ControllerCase{"EmergencyTime", {{"EmergencyTime", AnimParamType::Bool}}, {"EmergencyTime"}},
                       ControllerCase{"GradeUp", {{"GradeUp", AnimParamType::Trigger}}, {"GradeUp"}},
+                      ControllerCase{"Refused", {{"Refused", AnimParamType::Trigger}}, {"Refused"}},
                       ControllerCase{"EnergyBar",
                                      {{"AddEnergy", AnimParamType::Trigger}, {"EmptyEnergy", AnimParamType::Bool}},
                                      {"EmptyEnergy"}},
