@@ -410,6 +410,9 @@ int RunProgram(const std::vector<std::string>& args) {
     case zl::InstanceLock::Outcome::Failed:
       std::cerr << "zestlow: " << error << "\n";
       return 2;
+    case zl::InstanceLock::Outcome::ReadOnlyFolder:
+      zl::Log::Info(error);
+      break;
   }
   ProgramLogFile log_file(data_dir, args);
   int code = 1;
@@ -440,6 +443,18 @@ T* FindInScene(const zl::Engine& engine) {
 //
 // The run lives on the heap: in the browser the window loop never returns and the stack it
 // was called from is reused, while what the run holds lives on with the page.
+// The store's last writes. What it cannot write is kept beside it for the next start (the
+// log says so); progress that could be kept nowhere is the run's failure.
+int CloseStore(zl::Store& store) {
+  zl::Store::Closing closing = store.Close();
+  if (closing.outcome == zl::Store::Closing::Outcome::Lost) {
+    Fail(closing.message);
+    return kExitProgressLost;
+  }
+  if (closing.outcome == zl::Store::Closing::Outcome::Kept) zl::Log::Error("store: " + closing.message);
+  return 0;
+}
+
 class GameRun {
  public:
   GameRun(const ProgramOptions& o, std::filesystem::path data_dir) : o_(o), data_dir_(std::move(data_dir)) {}
@@ -493,8 +508,14 @@ class GameRun {
 
   int OpenStore() {
     try {
-      store_ = std::make_unique<zl::Store>(data_dir_);
+      zl::Store::Waits waits;
+      waits.give_up = [] { return zl::StopSignal::Received() != 0; };
+      store_ = std::make_unique<zl::Store>(data_dir_, waits);
     } catch (const zl::StoreBusyError& e) {
+      if (int sig = zl::StopSignal::Received()) {
+        Fail(std::string("stopped by ") + SignalName(sig) + " while waiting for the store: " + e.what());
+        return zl::StopSignal::ExitCode();
+      }
       Fail(std::string(e.what()) + "; start the game again once it is free");
       return kExitStoreBusy;
     }
@@ -680,6 +701,7 @@ class GameRun {
       std::fclose(f);
     }
     audio_->LeaveToExit();
+    if (int lost = CloseStore(*store_)) return lost;
     return zl::StopSignal::ExitCode();
   }
 

@@ -32,10 +32,11 @@ struct ProgramOptions {
 };
 
 // Exit statuses besides 0 (done), 2 (bad input) and 3 (no window): another copy of the game
-// holds the data folder; another program holds the store file. A stop signal exits with
-// 128 + its number.
+// holds the data folder; another program holds the store file; progress could not be saved
+// (neither in the store nor beside it). A stop signal exits with 128 + its number.
 constexpr int kExitAnotherCopy = 4;
 constexpr int kExitStoreBusy = 5;
+constexpr int kExitProgressLost = 6;
 
 // Parses the command line (`--name value` or `--name=value`); on a bad option returns
 // nothing and sets `error` to one line naming what is wrong.

@@ -324,7 +324,7 @@ void GameView::OnUpgradeClicked(size_t which) {
   const Upgrade& u = upgrade_->upgrades[which];
   const UpgradeBinding::Card& card = upgrade_->cards[which];
   int32_t level = u.LevelIn(*c);
-  if (c->get_money_ < u.Price(level)) {
+  if (level >= u.MaxLevel() || c->get_money_ < u.Price(level)) {
     GameSound::PlaySE(SoundName::kPurchaseRefused);
     // The card flashes red: the click was seen, and the coins do not cover it.
     zl::Node* b = card.button.get();

@@ -44,9 +44,10 @@ constexpr float kZoomPerSizeLevel = 3.3f;
 float CountdownSeconds(int32_t timer_level) { return static_cast<float>(timer_level) + 15.0f - 1.0f; }
 
 zl::Store* StoreOrNull() { return zl::Store::GetOrNull(); }
-int32_t StoredInt(const char* key, int32_t fallback) {
+// The coins as stored (0 when absent), within what a player can hold.
+int32_t StoredMoney() {
   zl::Store* s = StoreOrNull();
-  return s ? s->GetInt(key, fallback) : fallback;
+  return s ? s->GetIntWithin(StoreKey::kMoney, 0, 0, StageController::kMaxMoney) : 0;
 }
 float StoredFloat(const char* key, float fallback) {
   zl::Store* s = StoreOrNull();
@@ -95,7 +96,7 @@ void StageController::Create(int32_t num) {
                    " (stages 0 to " + std::to_string(StageCount() - 1) + "); nothing is built");
     return;
   }
-  get_money_ = StoredInt(StoreKey::kMoney, 0);
+  get_money_ = StoredMoney();
   if (game_hole_) {
     ReadLevels();
     time = CountdownSeconds(timer_level_);
@@ -246,7 +247,7 @@ void StageController::ShowEnergyGain(float num) {
 }
 
 void StageController::AddMoney(bool ui_active) {
-  get_money_ += 1;
+  if (get_money_ < kMaxMoney) get_money_ += 1;
   ++tufts_cut_;
   if (!ui_active) {
     money_unsaved_ = true;
@@ -275,7 +276,7 @@ void StageController::SetEnergy() {
 }
 
 void StageController::SetMoney() {
-  get_money_ = StoredInt(StoreKey::kMoney, 0);
+  get_money_ = StoredMoney();
   money_unsaved_ = false;
   if (callback_money_) callback_money_(get_money_);
 }

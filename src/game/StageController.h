@@ -89,7 +89,8 @@ class StageController : public zl::Component {
   int32_t size_level_ = 1;
   int32_t speed_level_ = 1;
   std::vector<zl::Template> floor_sweep_;
-  int32_t get_money_ = 0;
+  int32_t get_money_ = 0;  // at most kMaxMoney: stored coins are read within it, and more stop there
+  static constexpr int32_t kMaxMoney = INT32_MAX;
   bool change_part_ = false;
   ModeCallback callback_change_part_ = zl::kDoNothing;
 

@@ -26,7 +26,7 @@ std::span<const Upgrade>& Current() {
 
 int32_t Upgrade::StoredLevel() const {
   zl::Store* s = zl::Store::GetOrNull();
-  return s ? s->GetInt(store_key, 1) : 1;
+  return s ? s->GetIntWithin(store_key, 1, 1, MaxLevel()) : 1;
 }
 
 int32_t Upgrade::LevelIn(const StageController& c) const { return level ? c.*level : StoredLevel(); }

@@ -25,7 +25,10 @@ struct Upgrade {
 
   // Coins the next level costs when the upgrade stands at `current`.
   constexpr int32_t Price(int32_t current) const { return current * price; }
-  // Its level as stored, 1 when the key is absent.
+  // The highest level it reaches: the price of the level above still fits the game's integers.
+  constexpr int32_t MaxLevel() const { return INT32_MAX / price - 1; }
+  // Its level as stored, 1 when the key is absent; a stored level outside 1 to MaxLevel() is
+  // read as the nearest of the two (the log says so).
   int32_t StoredLevel() const;
   // Its level as the controller holds it (as stored, when the controller keeps no copy).
   int32_t LevelIn(const StageController& c) const;

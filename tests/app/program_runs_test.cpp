@@ -172,6 +172,24 @@ TEST(ProgramScreen, AStopSignalEndsAWindowedRunCleanly) {
   EXPECT_EQ(nlohmann::json::parse(ReadFile(summary))["stopped_by"], "SIGTERM");
 }
 
+// A stop signal while the game waits for a store another program holds ends the wait: the
+// program stops at once with the signal's status, touching nothing.
+TEST(ProgramRuns, AStopSignalEndsTheWaitForAHeldStore) {
+  TempDir dir;
+  testing_support::OtherProgram other(dir.path / "store.db");
+  ASSERT_TRUE(
+      other.Exec("PRAGMA journal_mode=DELETE; CREATE TABLE kv (key TEXT PRIMARY KEY, kind INTEGER NOT NULL, value);"
+                 "BEGIN EXCLUSIVE; INSERT INTO kv VALUES ('Money', 1, 5)"));
+  int status = RunUntilSignalled({"--headless", "--quiet", "--seconds", "1", "--data-dir", dir.path.string()}, SIGTERM,
+                                 [&] { return fs::exists(dir.path / "zestlow.lock"); });
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  ASSERT_TRUE(other.Exec("ROLLBACK"));
+  std::string log;
+  for (const auto& e : fs::directory_iterator(dir.path / "logs")) log += ReadFile(e.path());
+  EXPECT_NE(log.find("stopped by SIGTERM while waiting for the store"), std::string::npos) << log;
+}
+
 TEST(ProgramRuns, TheSummaryNamesTheSeedAndTheSameSeedPlaysTheSameGame) {
   TempDir dir;
   auto run = [&](const std::string& name, const std::string& seed) {

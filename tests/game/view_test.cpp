@@ -5,12 +5,14 @@
 #include "game/Upgrades.h"
 #include "hole/HoleAction.h"
 #include "platform/anim/animator.h"
+#include "platform/core/log.h"
 #include "platform/io/store.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect.h"
 #include "platform/ui/text.h"
 #include "support/game_world.h"
+#include "support/store_file.h"
 
 using testing_support::GameWorld;
 
@@ -399,5 +401,53 @@ TEST(UpgradeShop, PricesTheCoinsDoNotCoverLookApart) {
       w.Find(shop + c.buy)->GetComponent<zl::Button>()->Click();
       check();
     }
+  }
+}
+
+// Numbers a damaged or edited store holds beyond what the game can use are read within its
+// range: a price never wraps negative, a purchase at the top level is refused, coins past 32
+// bits read as the most the game holds (not as their low bits), and a coin more stops there.
+TEST(UpgradeShop, StoredNumbersBeyondTheGamesRangeNeitherWrapNorGiveCoins) {
+  struct Case {
+    const char* name;
+    int64_t money, timer_level;
+    int32_t money_read, level_read;
+    const char* price_label;
+  } cases[] = {
+      {"top timer level", 2147483647, 2147483647, 2147483647, 21474835, "2147483500"},
+      {"coins past 32 bits", int64_t{1} << 40, 3, 2147483647, 3, "300"},
+      {"negative coins and level", -50, -7, 0, 1, "100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameWorld w(false);
+    testing_support::TempDir edited;
+    { zl::Store make(edited.path); }
+    {
+      testing_support::OtherProgram other(edited.path / "store.db");
+      ASSERT_TRUE(other.Exec("INSERT INTO kv VALUES ('Money', 1, " + std::to_string(c.money) + "), ('TimerLevel', 1, " +
+                             std::to_string(c.timer_level) + ")"));
+    }
+    zl::LogCapture log;
+    zl::Store store(edited.path);
+    zl::Store::SetCurrent(&store);
+    w.Frames(5);
+    const std::string shop = "GameHole/GameView/GameUI/UI/Canvas/Size/ButtonUpgrade/ButtonTimerUpgrade/";
+    EXPECT_EQ(w.hole()->get_money_, c.money_read);
+    EXPECT_EQ(w.hole()->timer_level_, c.level_read);
+    EXPECT_EQ(Text(w, shop + "TMP_Money"), c.price_label);
+    EXPECT_TRUE(log.Contains("outside the range"));
+    w.Find(shop.substr(0, shop.size() - 1))->GetComponent<zl::Button>()->Click();
+    const Upgrade& timer = Upgrades()[0];
+    const bool bought = c.level_read < timer.MaxLevel() && c.money_read >= timer.Price(c.level_read);
+    EXPECT_EQ(w.hole()->timer_level_, bought ? c.level_read + 1 : c.level_read);
+    EXPECT_EQ(w.hole()->get_money_, bought ? c.money_read - timer.Price(c.level_read) : c.money_read);
+    EXPECT_GE(w.hole()->get_money_, 0);
+    StageController* sweep = w.sweep();
+    sweep->SetMoney();
+    for (int i = 0; i < 5; ++i) sweep->AddMoney(i == 4);
+    EXPECT_GE(sweep->get_money_, 0);
+    EXPECT_LE(sweep->get_money_, StageController::kMaxMoney);
+    zl::Store::SetCurrent(&w.store);
   }
 }

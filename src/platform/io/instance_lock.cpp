@@ -13,6 +13,13 @@ InstanceLock::Outcome InstanceLock::Take(const std::filesystem::path& dir, std::
                                          std::string& error) {
   std::filesystem::path file = dir / "zestlow.lock";
   int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // a lock needs no write access
+    if (fd < 0 && errno == ENOENT) {
+      error = "the data folder " + dir.string() + " is read-only: the game runs without its one-copy lock";
+      return Outcome::ReadOnlyFolder;
+    }
+  }
   if (fd < 0) {
     error = "cannot open the lock file " + file.string() + ": " + std::strerror(errno);
     return Outcome::Failed;
