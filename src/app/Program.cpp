@@ -67,8 +67,9 @@ constexpr std::launch kBuildAside = std::launch::deferred;
 constexpr std::launch kBuildAside = std::launch::async;
 #endif
 
-// The screen of a headless run, in pixels: the portrait reference.
+// The screen of a headless run, in pixels: the portrait reference; and the window's first size.
 constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
+constexpr std::pair<int, int> kFirstWindowSize{540, 960};
 
 const char* SignalName(int sig) {
   switch (sig) {
@@ -178,9 +179,10 @@ OptionSpec Switch(const char* name, bool ProgramOptions::*flag, std::string help
             return std::string();
           }};
 }
-// An option whose value is kept as it is.
+// An option whose value (a file, a folder, a name) is kept as it is; it cannot be empty.
 OptionSpec Text(const char* name, const char* value, std::string ProgramOptions::*field, std::string help) {
-  return {name, value, std::move(help), [field](ProgramOptions& o, const std::string& v) {
+  return {name, value, std::move(help), [name, value, field](ProgramOptions& o, const std::string& v) {
+            if (v.empty()) return std::string(name) + " needs a value (" + value + "), got \"\"";
             o.*field = v;
             return std::string();
           }};
@@ -219,7 +221,8 @@ const std::vector<OptionSpec>& Options() {
        [](ProgramOptions& o, const std::string& v) {
          return zl::ParseScreenSize(v, o.screen_w, o.screen_h)
                     ? std::string()
-                    : "--screen needs a size WxH in pixels, like 1080x2340, got \"" + v + "\"";
+                    : "--screen needs a size WxH in pixels, each from 1 to " + std::to_string(zl::kMaxScreenSide) +
+                          ", like 1080x2340, got \"" + v + "\"";
        }},
       {"--safe-area", "X,Y,W,H", "the screen's safe area in pixels from the bottom left",
        [](ProgramOptions& o, const std::string& v) {
@@ -294,9 +297,27 @@ void SaveWindowPlace(zl::Store& store, const zl::WindowPlace& place) {
   for (size_t i = 0; i < std::size(values); ++i) store.SetInt(kWindowKeys[i], values[i]);
 }
 
+// What keeps the files the run writes at its end from being written, found before it plays.
+std::string OutputFilesProblem(const ProgramOptions& o) {
+  const std::pair<const char*, const std::string*> outputs[] = {{"the summary", &o.summary},
+                                                                {"the profile", &o.profile}};
+  for (const auto& [what, file] : outputs) {
+    if (file->empty()) continue;
+    const std::filesystem::path path(*file);
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+      return std::string("cannot write ") + what + " to " + *file + ": it is a folder";
+    if (!std::filesystem::is_directory(folder, ec))
+      return std::string("cannot write ") + what + " to " + *file + ": the folder " + folder.string() +
+             " does not exist";
+  }
+  return {};
+}
+
 // A reason the run cannot go on: one line on stderr, and in the log file.
 void Fail(const std::string& reason) {
-  std::cerr << "zestlow: " << reason << "\n";
+  std::cerr << "zestlow: " << zl::Log::OneLine(reason) << "\n";
   zl::Log::ToFile(zl::LogLevel::Error, reason);
 }
 
@@ -372,6 +393,21 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
     error = "--headless needs --seconds S";
     return std::nullopt;
   }
+  if (o.safe_area) {
+    // Within the screen the run starts with: --screen's, else the headless one (a replay or
+    // the bot in a window plays on it too), else the window's first size.
+    const bool reference = o.headless || !o.script.empty() || o.autoplay;
+    const int w = o.screen_w > 0 ? o.screen_w : reference ? kHeadlessScreen.first : kFirstWindowSize.first;
+    const int h = o.screen_h > 0 ? o.screen_h : reference ? kHeadlessScreen.second : kFirstWindowSize.second;
+    const zl::Rect& r = *o.safe_area;
+    if (r.x + r.width > static_cast<float>(w) || r.y + r.height > static_cast<float>(h)) {
+      error = "--safe-area " + std::to_string(static_cast<int>(r.x)) + "," + std::to_string(static_cast<int>(r.y)) +
+              "," + std::to_string(static_cast<int>(r.width)) + "," + std::to_string(static_cast<int>(r.height)) +
+              " reaches beyond the screen of " + std::to_string(w) + "x" + std::to_string(h) +
+              " pixels (--screen WxH gives another)";
+      return std::nullopt;
+    }
+  }
   return o;
 }
 
@@ -390,6 +426,10 @@ int RunProgram(const std::vector<std::string>& args) {
     return 0;
   }
   zl::Log::SetQuiet(o.quiet);
+  if (std::string why = OutputFilesProblem(o); !why.empty()) {
+    std::cerr << "zestlow: " << zl::Log::OneLine(why) << "\n";
+    return 2;
+  }
   const std::filesystem::path data_dir =
       o.data_dir.empty() ? zl::Store::DefaultDir(kProgramName) : std::filesystem::path(o.data_dir);
   // One game per data folder: a second one leaves the folder (its log files too) as it found it.
@@ -543,8 +583,8 @@ class GameRun {
                          o_.screen_h > 0 ? o_.screen_h : kHeadlessScreen.second);
       if (o_.safe_area) engine_->SetSafeArea(*o_.safe_area);
     } else {
-      engine_->SetScreen(o_.screen_w > 0 ? o_.screen_w : 540,
-                         o_.screen_h > 0 ? o_.screen_h : 960);  // until the window opens
+      engine_->SetScreen(o_.screen_w > 0 ? o_.screen_w : kFirstWindowSize.first,
+                         o_.screen_h > 0 ? o_.screen_h : kFirstWindowSize.second);  // until the window opens
     }
     if (script_)
       engine_->SetPointerSource(script_.get());

@@ -5,12 +5,10 @@
 #include <vector>
 
 #include "common/GameMode.h"
-#include "common/StoreKeys.h"
 #include "game/Upgrades.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
-#include "sound/GameSound.h"
 
 namespace {
 double Round2(double v) { return std::round(v * 100.0) / 100.0; }
@@ -53,10 +51,17 @@ void PlayReport::StoreAtExit() {
   if (!s) return;
   nlohmann::json& out = zl::Summary::Section("store");
   out = nlohmann::json::object();
-  std::vector<const char*> keys = {StoreKey::kMoney, StoreKey::kStageIndex, GameSound::kMusicKey,
-                                   GameSound::kEffectsKey};
-  for (const Upgrade& u : Upgrades()) keys.push_back(u.store_key);
-  for (const char* key : keys)
-    if (s->HasKey(key)) out[key] = s->GetInt(key);
-  if (s->HasKey(StoreKey::kEnergy)) out[StoreKey::kEnergy] = Round2(s->GetFloat(StoreKey::kEnergy));
+  for (const auto& [key, kind] : s->Keys()) {
+    switch (kind) {
+      case zl::Store::ValueKind::Int:
+        out[key] = s->GetInt(key);
+        break;
+      case zl::Store::ValueKind::Float:
+        out[key] = Round2(s->GetFloat(key));
+        break;
+      case zl::Store::ValueKind::Text:
+        out[key] = s->GetString(key);
+        break;
+    }
+  }
 }

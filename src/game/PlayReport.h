@@ -18,6 +18,6 @@ class PlayReport {
   };
   static void PartEnded(const Part& part);
   static void Purchased(const std::string& upgrade, int32_t level, int32_t price);
-  // The values of the persistent store keys, for the summary at exit.
+  // Every key of the persistent store with its value, for the summary at exit.
   static void StoreAtExit();
 };

@@ -18,7 +18,7 @@ export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen
 # Per program: the seed files or folders, the longest input and the dictionary.
 declare -A seeds=(
   [scene]="assets/scenes tests/fuzz/seeds/scene tests/app/fixtures"
-  [template]="assets/templates tests/assets/templates"
+  [template]="assets/templates tests/assets/templates tests/fuzz/seeds/template"
   [replay]="tests/assets/replays tests/fuzz/seeds/replay"
   [csv_row]="tests/fuzz/seeds/csv_row"
   [sheet_book]="tests/fuzz/seeds/sheet_book"

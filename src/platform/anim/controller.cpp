@@ -1,6 +1,8 @@
 #include "platform/anim/controller.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -73,10 +75,15 @@ struct Reader {
   }
   float Number(const Json& j, const std::string& where) const {
     if (!j.is_number()) Fail(where, std::string("expected a number, got ") + JsonTypeName(j));
-    return j.get<float>();
+    const double v = j.get<double>();
+    if (!(std::fabs(v) <= FLT_MAX)) Fail(where, "expected a number within a float's range, got " + j.dump());
+    return static_cast<float>(v);
   }
   int32_t Int(const Json& j, const std::string& where) const {
     if (!j.is_number_integer()) Fail(where, std::string("expected an integer, got ") + JsonTypeName(j));
+    if (j.is_number_unsigned() ? j.get<uint64_t>() > INT32_MAX
+                               : j.get<int64_t>() < INT32_MIN || j.get<int64_t>() > INT32_MAX)
+      Fail(where, "expected a 32-bit integer, got " + j.dump());
     return j.get<int32_t>();
   }
   const Json& Array(const Json& j, const std::string& where) const {
@@ -122,7 +129,7 @@ int ParseValue(const Reader& r, AnimProperty p, const Json& v, std::array<float,
     }
     case AnimProperty::Scale:
       if (v.is_number()) {
-        float s = v.get<float>();
+        float s = r.Number(v, where);
         out = {s, s, s, 0};
         return 3;
       }
@@ -407,8 +414,9 @@ std::shared_ptr<const AnimatorController> AnimatorController::Load(const std::st
   std::string rel = "animations/" + name + ".json";
   auto path = Assets::Resolve(rel);
   if (path.empty()) throw SceneDataError(rel + ": no such animation controller");
-  auto text = ReadFileText(path);
-  if (!text) throw SceneDataError(path.string() + ": cannot read the animation controller");
+  std::string why;
+  auto text = ReadFileText(path, kMaxSceneFileBytes, why);
+  if (!text) throw SceneDataError(path.string() + ": cannot read the animation controller: " + why);
   auto controller = Parse(ParseJsonText(*text, path.string()), name, path.string());
   cache[name] = controller;
   return controller;

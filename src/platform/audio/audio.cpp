@@ -85,16 +85,7 @@ int16_t CatmullRom(const int16_t* pcm, int64_t frames, int channels, int c, int6
 }  // namespace
 
 std::optional<std::string> AudioClip::ReadClipFile(const std::string& path, std::string& why) {
-  std::error_code size_error;
-  const auto file_size = std::filesystem::file_size(path, size_error);
-  if (!size_error && file_size > kMaxWavFileBytes) {
-    why = "the file holds " + std::to_string(file_size) + " bytes; a clip file holds at most " +
-          std::to_string(kMaxWavFileBytes);
-    return std::nullopt;
-  }
-  std::optional<std::string> bytes = ReadFileText(path);
-  if (!bytes) why = "cannot read the file";
-  return bytes;
+  return ReadFileText(path, kMaxWavFileBytes, why);
 }
 
 std::shared_ptr<const AudioClip> AudioClip::Refused(const std::string& path, const std::string& why,
@@ -117,6 +108,7 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
     return fail(SDL_GetError());
   }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
+  bytes.reset();  // SDL holds the samples now
   const int channels = spec.channels == 1 ? 1 : 2;
   if (length == 0) return std::shared_ptr<const AudioClip>(new AudioClip(path, channels, spec.freq, {}, {}));
 

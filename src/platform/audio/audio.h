@@ -20,13 +20,14 @@ struct AudioFormat {
   static constexpr int kChannels = 2;
 };
 
-// Bounds on the WAV files a clip is loaded from. A loaded clip keeps 16-bit samples at its
-// file's rate, one or two channels: at most twice its file's bytes (an 8-bit file's).
+// Bounds on the WAV files a clip is loaded from (the size is checked before the file is read:
+// ten minutes of CD sound take 106 MB). A loaded clip keeps 16-bit samples at its file's rate,
+// one or two channels: at most twice its file's bytes (an 8-bit file's).
 inline constexpr uint32_t kMinWavRate = 1000;
 inline constexpr uint32_t kMaxWavRate = 384000;
 inline constexpr uint32_t kMaxWavChannels = 8;
 inline constexpr double kMaxClipSeconds = 600;
-inline constexpr uintmax_t kMaxWavFileBytes = 256u << 20;
+inline constexpr uintmax_t kMaxWavFileBytes = 128u << 20;
 // An Ogg Vorbis file is refused whose decoder would need more memory than this for its
 // tables (the game's music needs some 150 KB).
 inline constexpr size_t kMaxOggDecoderBytes = 4u << 20;

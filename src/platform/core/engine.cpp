@@ -182,8 +182,10 @@ Node* Engine::AdoptRoot(std::unique_ptr<Node> node) {
 }
 
 std::unique_ptr<Node> Engine::TakeRoot(Node* node) {
-  auto it = std::find_if(roots_.begin(), roots_.end(), [node](const auto& r) { return r.get() == node; });
-  if (it == roots_.end()) return nullptr;
+  // From the back: the engine's end destroys the roots last to first, in linear time.
+  auto rit = std::find_if(roots_.rbegin(), roots_.rend(), [node](const auto& r) { return r.get() == node; });
+  if (rit == roots_.rend()) return nullptr;
+  auto it = std::next(rit).base();
   std::unique_ptr<Node> out = std::move(*it);
   roots_.erase(it);
   kept_.erase(std::remove(kept_.begin(), kept_.end(), node), kept_.end());

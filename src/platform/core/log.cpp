@@ -11,6 +11,7 @@
 #include <ctime>
 #include <exception>
 #include <mutex>
+#include <optional>
 
 namespace zl {
 namespace {
@@ -78,28 +79,122 @@ void OnTerminate() {
   std::signal(SIGABRT, SIG_DFL);  // the abort below is already reported
   std::abort();
 }
+
+// The run of lines alike being written, and how many of it were held back.
+struct Repeats {
+  std::mutex mutex;
+  std::string shape;
+  LogLevel level = LogLevel::Info;
+  size_t lines = 0, held_back = 0;
+};
+Repeats& CurrentRepeats() {
+  static Repeats repeats;
+  return repeats;
+}
+
+// A line without its numbers and the contents of its quotes: what lines alike share.
+std::string ShapeOf(std::string_view line) {
+  std::string shape;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if ((quoted && c != '"') || (c >= '0' && c <= '9')) continue;
+    shape += c;
+  }
+  return shape;
+}
+
+// The line that sums up the held-back lines of the run, if any; the run ends.
+std::optional<LogLine> EndRun(Repeats& r) {
+  std::optional<LogLine> out;
+  if (r.held_back > 0) out = LogLine{r.level, "... and " + std::to_string(r.held_back) + " more like it"};
+  r.shape.clear();
+  r.lines = r.held_back = 0;
+  return out;
+}
+
+void Emit(LogLevel level, const std::string& line) {
+  Log::ToFile(level, line);
+  if (auto& sink = CurrentSink()) {
+    sink(LogLine{level, line});
+    return;
+  }
+  if (level == LogLevel::Info && g_quiet) return;
+  std::fprintf(stderr, "%s %s\n", level == LogLevel::Error ? "[error]" : "[info]", line.c_str());
+}
 }  // namespace
+
+std::string Log::OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u != 0x7f) {
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
+}
+
+std::string Log::Quote(std::string_view input, size_t max_chars) {
+  if (input.size() <= max_chars) return "\"" + OneLine(input) + "\"";
+  return "\"" + OneLine(input.substr(0, max_chars)) + "...\" (" + std::to_string(input.size()) + " bytes)";
+}
 
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+void Log::EndRepeats() {
+  Repeats& r = CurrentRepeats();
+  std::optional<LogLine> summary;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    summary = EndRun(r);
+  }
+  if (summary) Emit(summary->level, summary->text);
+}
+
 void Log::ToFile(LogLevel level, std::string_view text) {
+  const std::string line = OneLine(text);
   std::lock_guard<std::mutex> lock(g_file_mutex);
   if (!g_file) return;
-  std::fprintf(g_file, "%s %s %.*s\n", LocalTimeText(std::chrono::system_clock::now(), false).c_str(),
-               level == LogLevel::Error ? "[error]" : "[info]", static_cast<int>(text.size()), text.data());
+  std::fprintf(g_file, "%s %s %s\n", LocalTimeText(std::chrono::system_clock::now(), false).c_str(),
+               level == LogLevel::Error ? "[error]" : "[info]", line.c_str());
   std::fflush(g_file);  // on disk before a crash can take it
 }
 
 void Log::Write(LogLevel level, std::string_view text) {
-  ToFile(level, text);
-  if (auto& sink = CurrentSink()) {
-    sink(LogLine{level, std::string(text)});
-    return;
+  std::string line = OneLine(text);
+  std::string shape = ShapeOf(line);
+  Repeats& r = CurrentRepeats();
+  std::optional<LogLine> summary;
+  {
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (level == r.level && shape == r.shape) {
+      if (++r.lines > kRepeatsShown) {
+        ++r.held_back;
+        return;
+      }
+    } else {
+      summary = EndRun(r);
+      r.shape = std::move(shape);
+      r.level = level;
+      r.lines = 1;
+    }
   }
-  if (level == LogLevel::Info && g_quiet) return;
-  std::fprintf(stderr, "%s %.*s\n", level == LogLevel::Error ? "[error]" : "[info]", static_cast<int>(text.size()),
-               text.data());
+  if (summary) Emit(summary->level, summary->text);
+  Emit(level, line);
 }
 
 void Log::SetSink(Sink sink) { CurrentSink() = std::move(sink); }
@@ -145,6 +240,7 @@ std::filesystem::path Log::OpenFile(const std::filesystem::path& dir, int keep, 
 }
 
 void Log::CloseFile() {
+  EndRepeats();
   std::lock_guard<std::mutex> lock(g_file_mutex);
   if (!g_file) return;
   g_file_fd = -1;
@@ -158,19 +254,28 @@ void Log::InstallFaultHandlers() {
 }
 
 LogCapture::LogCapture() {
+  Log::EndRepeats();
   Log::SetSink([this](const LogLine& line) { lines_.push_back(line); });
 }
-LogCapture::~LogCapture() { Log::SetSink(nullptr); }
+LogCapture::~LogCapture() {
+  Log::EndRepeats();
+  Log::SetSink(nullptr);
+}
+
+const std::vector<LogLine>& LogCapture::Lines() const {
+  Log::EndRepeats();
+  return lines_;
+}
 
 std::vector<std::string> LogCapture::Texts(LogLevel level) const {
   std::vector<std::string> out;
-  for (const auto& l : lines_)
+  for (const auto& l : Lines())
     if (l.level == level) out.push_back(l.text);
   return out;
 }
 
 bool LogCapture::Contains(std::string_view fragment) const {
-  for (const auto& l : lines_)
+  for (const auto& l : Lines())
     if (l.text.find(fragment) != std::string::npos) return true;
   return false;
 }

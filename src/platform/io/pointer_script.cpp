@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "platform/core/log.h"
 #include "platform/scene/assets.h"
 
 namespace zl {
@@ -33,10 +34,10 @@ std::optional<ScriptedPointer> ScriptedPointer::Parse(const std::string& text, c
     } else if (kind == "up") {
       e.kind = Event::Kind::Up;
     } else {
-      return fail("unknown event \"" + kind + "\" (down, move or up)");
+      return fail("unknown event " + Log::Quote(kind) + " (down, move or up)");
     }
     std::string extra;
-    if (fields >> extra) return fail("unexpected \"" + extra + "\"");
+    if (fields >> extra) return fail("unexpected " + Log::Quote(extra));
     last_time = e.time;
     out.events_.push_back(e);
   }
@@ -44,35 +45,43 @@ std::optional<ScriptedPointer> ScriptedPointer::Parse(const std::string& text, c
 }
 
 std::optional<ScriptedPointer> ScriptedPointer::Load(const std::string& path, std::string& error) {
-  auto text = ReadFileText(path);
+  std::string why;
+  auto text = ReadFileText(path, kMaxReplayFileBytes, why);
   if (!text) {
-    error = path + ": cannot read the replay file";
+    error = path + ": cannot read the replay file: " + why;
     return std::nullopt;
   }
   return Parse(*text, path, error);
 }
 
 PointerState ScriptedPointer::Read(double t) {
-  PointerState s;
-  Vec2 pos;
-  double pos_time = 0;
-  for (size_t i = 0; i < events_.size(); ++i) {
-    const Event& e = events_[i];
-    if (e.time > t + 1e-9) {
-      // A glide that is under way: interpolate toward the next move.
-      if (e.kind == Event::Kind::Move && e.time > pos_time) {
-        float u = static_cast<float>((t - pos_time) / (e.time - pos_time));
-        pos = pos + (e.position - pos) * u;
-      }
-      break;
-    }
+  if (t < read_at_) {  // back to the start
+    next_ = 0;
+    held_ = false;
+    pos_ = {};
+    pos_time_ = 0;
+  }
+  read_at_ = t;
+  for (; next_ < events_.size() && events_[next_].time <= t + 1e-9; ++next_) {
+    const Event& e = events_[next_];
     if (e.kind == Event::Kind::Up) {
-      s.held = false;
+      held_ = false;
     } else {
-      s.held = s.held || e.kind == Event::Kind::Down;
-      pos = e.position;
+      held_ = held_ || e.kind == Event::Kind::Down;
+      pos_ = e.position;
     }
-    pos_time = e.time;
+    pos_time_ = e.time;
+  }
+  PointerState s;
+  s.held = held_;
+  Vec2 pos = pos_;
+  // A glide that is under way: interpolate toward the next move.
+  if (next_ < events_.size()) {
+    const Event& e = events_[next_];
+    if (e.kind == Event::Kind::Move && e.time > pos_time_) {
+      float u = static_cast<float>((t - pos_time_) / (e.time - pos_time_));
+      pos = pos + (e.position - pos) * u;
+    }
   }
   Engine& engine = Engine::Current();
   s.position = {pos.x * engine.screenWidth() / kReferenceWidth, pos.y * engine.screenHeight() / kReferenceHeight};

@@ -6,7 +6,9 @@
 //   1.5        move   540   1100   the pointer glides there from where it was at the last event
 //   4.0        up
 //
-// Blank lines and everything after '#' are ignored. Times must not decrease.
+// Blank lines and everything after '#' are ignored. Times must not decrease. A replay file
+// holds at most kMaxReplayFileBytes (some hours of events); reading it goes through it once.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +33,15 @@ class ScriptedPointer : public PointerSource {
   double EndTime() const { return events_.empty() ? 0 : events_.back().time; }
 
   static constexpr float kReferenceWidth = 1080, kReferenceHeight = 1920;
+  static constexpr uintmax_t kMaxReplayFileBytes = 16u << 20;
 
  private:
   std::vector<Event> events_;
+  // Where the last Read stood: the events before `next_` are behind it (game time only grows).
+  size_t next_ = 0;
+  bool held_ = false;
+  Vec2 pos_;
+  double pos_time_ = 0, read_at_ = 0;
 };
 
 }  // namespace zl

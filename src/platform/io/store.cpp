@@ -673,6 +673,15 @@ std::string Store::GetString(std::string_view key, std::string_view fallback) co
 
 bool Store::HasKey(std::string_view key) const { return Find(key) != nullptr; }
 
+std::vector<std::pair<std::string, Store::ValueKind>> Store::Keys() const {
+  std::vector<std::pair<std::string, ValueKind>> keys;
+  for (const auto& [key, row] : values_)
+    keys.emplace_back(key, row.kind == Kind::Int     ? ValueKind::Int
+                           : row.kind == Kind::Float ? ValueKind::Float
+                                                     : ValueKind::Text);
+  return keys;
+}
+
 void Store::SetInt(std::string_view key, int32_t value) { Put(key, Row{Kind::Int, value, 0, {}}); }
 // Kept as the double of the float, as it always was on disk.
 void Store::SetFloat(std::string_view key, float value) { Put(key, Row{Kind::Float, 0, value, {}}); }

@@ -88,7 +88,8 @@ bool ParseInts(const std::string& text, char sep, int count, int* out) {
 
 bool ParseScreenSize(const std::string& text, int& width, int& height) {
   int v[2];
-  if (!ParseInts(text, 'x', 2, v) || v[0] <= 0 || v[1] <= 0 || v[0] > 16384 || v[1] > 16384) return false;
+  if (!ParseInts(text, 'x', 2, v) || v[0] <= 0 || v[1] <= 0 || v[0] > kMaxScreenSide || v[1] > kMaxScreenSide)
+    return false;
   width = v[0];
   height = v[1];
   return true;

@@ -130,7 +130,9 @@ std::pair<int, int> FitWindowSize(int width, int height, int desktop_w, int desk
 // OpenGL context and adds the renderer to the engine. Throws WindowError.
 Renderer& AddOffscreenRenderer(Engine& engine, int msaa_samples = -1);
 
-// Parses "WxH" (--screen) and "X,Y,W,H" (--safe-area); false on anything else.
+// Parses "WxH" (--screen, each side from 1 to kMaxScreenSide) and "X,Y,W,H" (--safe-area);
+// false on anything else.
+inline constexpr int kMaxScreenSide = 16384;
 bool ParseScreenSize(const std::string& text, int& width, int& height);
 bool ParseSafeArea(const std::string& text, Rect& out);
 

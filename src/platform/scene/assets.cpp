@@ -94,8 +94,10 @@ TextAssetPtr Assets::LoadText(std::string_view asset_path, std::string* error) {
   };
   auto file = ResolveResource(asset_path);
   if (file.empty()) return fail("no packaged asset \"" + std::string(asset_path) + "\"");
-  auto text = ReadFileText(file);
-  if (!text) return fail("packaged asset \"" + std::string(asset_path) + "\" cannot be read from " + file.string());
+  std::string why;
+  auto text = ReadFileText(file, kMaxResourceFileBytes, why);
+  if (!text)
+    return fail("packaged asset \"" + std::string(asset_path) + "\" cannot be read from " + file.string() + ": " + why);
   return std::make_shared<const TextAsset>(std::string(asset_path), std::move(*text));
 }
 
@@ -149,6 +151,47 @@ const std::string& AssetLoad::error() {
   if (!IsDone()) return none;
   Finish();
   return error_;
+}
+
+namespace {
+std::string Megabytes(uintmax_t bytes) {
+  return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MB" : std::to_string(bytes) + " bytes";
+}
+}  // namespace
+
+std::optional<std::string> ReadFileText(const std::filesystem::path& path, uintmax_t max_bytes, std::string& error) {
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size > max_bytes) {
+    error = "the file holds " + std::to_string(size) + " bytes; it may hold at most " + Megabytes(max_bytes);
+    return std::nullopt;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read the file";
+    return std::nullopt;
+  }
+  if (!ec) {  // a known size in one read
+    std::string text(size, '\0');
+    if (in.read(text.data(), static_cast<std::streamsize>(size)) && static_cast<uintmax_t>(in.gcount()) == size)
+      return text;
+    error = "cannot read the file";
+    return std::nullopt;
+  }
+  // A pipe as it comes, up to one byte past the limit.
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= max_bytes && in.read(chunk, sizeof chunk).gcount() > 0)
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+  if (in.bad()) {
+    error = "cannot read the file";
+    return std::nullopt;
+  }
+  if (text.size() > max_bytes) {
+    error = "it holds more than " + Megabytes(max_bytes) + ", the most it may hold";
+    return std::nullopt;
+  }
+  return text;
 }
 
 std::optional<std::string> ReadFileText(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 //
 // Resources are the packaged assets that game code loads by an asset path without a file
 // extension ("output" is resources/output.json), synchronously or on a worker thread.
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -90,5 +91,11 @@ class Assets {
 };
 
 std::optional<std::string> ReadFileText(const std::filesystem::path& path);
+// The same for outside input of a bounded size: a file (or a pipe) of more than `max_bytes`
+// is refused before it is read, with `error` saying how large it is and what the limit is;
+// a file that cannot be read sets `error` too.
+std::optional<std::string> ReadFileText(const std::filesystem::path& path, uintmax_t max_bytes, std::string& error);
+// The most a resource file (a sheet book, game data, course sheets) holds.
+inline constexpr uintmax_t kMaxResourceFileBytes = 16u << 20;
 
 }  // namespace zl

@@ -1,18 +1,22 @@
 #include "platform/scene/fields.h"
 
+#include <cfloat>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 
 namespace zl {
 
 // ---- Context and basic codecs ----
 
 std::string LoadContext::Where() const {
-  std::string w = file;
-  if (!node_path.empty()) w += ": node \"" + node_path + "\"";
-  if (!component.empty()) w += ": component \"" + component + "\"";
-  if (!field.empty()) w += ": field \"" + field + "\"";
+  // Names from the file are quoted as a log line shows them: escaped, and cut when long.
+  std::string w = Log::OneLine(file);
+  if (!node_path.empty()) w += ": node " + Log::Quote(node_path, kQuotedPathChars);
+  if (!component.empty()) w += ": component " + Log::Quote(component);
+  if (!field.empty()) w += ": field " + Log::Quote(field);
   return w;
 }
 
@@ -100,7 +104,7 @@ static void ReadNumbers(const Json& j, float* out, size_t min_n, size_t max_n, c
   }
   for (size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) ctx.Fail("expected numbers in the array, got " + std::string(JsonTypeName(j[i])));
-    out[i] = j[i].get<float>();
+    out[i] = static_cast<float>(ReadJsonNumber(j[i], ctx, FLT_MAX));
   }
 }
 
@@ -136,12 +140,12 @@ void FieldCodec<Color>::Read(const Json& j, Color& v, const LoadContext& ctx) {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        ctx.Fail("bad colour \"" + s + "\"");
+        ctx.Fail("bad colour " + Log::Quote(s));
       };
       return static_cast<float>(digit(s[i]) * 16 + digit(s[i + 1])) / 255.0f;
     };
-    if (s.size() != 7 && s.size() != 9) ctx.Fail("bad colour \"" + s + "\", expected #RRGGBB or #RRGGBBAA");
-    if (s[0] != '#') ctx.Fail("bad colour \"" + s + "\", expected #RRGGBB or #RRGGBBAA");
+    if (s.size() != 7 && s.size() != 9) ctx.Fail("bad colour " + Log::Quote(s) + ", expected #RRGGBB or #RRGGBBAA");
+    if (s[0] != '#') ctx.Fail("bad colour " + Log::Quote(s) + ", expected #RRGGBB or #RRGGBBAA");
     v = {hex(1), hex(3), hex(5), s.size() == 9 ? hex(7) : 1.0f};
     return;
   }
@@ -158,14 +162,25 @@ namespace {
 }
 }  // namespace
 
-int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx) {
+int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx) { return ReadJsonInteger(j, ctx, INT64_MIN, INT64_MAX); }
+
+int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx, int64_t min, int64_t max) {
   if (!j.is_number_integer()) Expected("an integer", j, ctx);
+  const bool too_large =
+      j.is_number_unsigned() ? j.get<uint64_t>() > static_cast<uint64_t>(max) : j.get<int64_t>() > max;
+  if (too_large || (!j.is_number_unsigned() && j.get<int64_t>() < min))
+    ctx.Fail("expected an integer from " + std::to_string(min) + " to " + std::to_string(max) + ", got " + j.dump());
   return j.get<int64_t>();
 }
 
-double ReadJsonNumber(const Json& j, const LoadContext& ctx) {
+double ReadJsonNumber(const Json& j, const LoadContext& ctx, double max) {
   if (!j.is_number()) Expected("a number", j, ctx);
-  return j.get<double>();
+  const double v = j.get<double>();
+  // A float beyond its range would be infinite, and the game would stop moving.
+  if (!std::isfinite(v) || std::fabs(v) > max)
+    ctx.Fail("expected a number within " + std::string(max == FLT_MAX ? "a float's" : "a double's") + " range, got " +
+             j.dump());
+  return v;
 }
 
 std::string ReadJsonString(const Json& j, const LoadContext& ctx, const char* what) {

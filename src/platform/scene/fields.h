@@ -8,6 +8,7 @@
 // own sources include the JSON library.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/scene/json_value.h"
 
@@ -25,6 +27,15 @@ class SceneDataError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The nodes one scene file may make, with what its templates bring (counted as they are read
+// and copied); more is refused like any other error.
+struct NodeBudget {
+  int64_t left;
+};
+
+// Node paths in messages are cut after this many characters.
+inline constexpr size_t kQuotedPathChars = 200;
 
 // Where a value is being read from, for messages and for resolving node paths.
 struct LoadContext {
@@ -37,6 +48,8 @@ struct LoadContext {
   bool scene_file = false;                                 // "/" paths of a scene start at the scene's roots
   const std::vector<Node*>* scene_roots = nullptr;         // roots of the scene being loaded
   std::vector<std::function<void()>>* deferred = nullptr;  // run once every node exists
+  int depth = 0;                 // levels above the root of a template read here, counting the files being read
+  NodeBudget* budget = nullptr;  // of the scene file being read
 
   [[noreturn]] void Fail(std::string_view what) const;
   std::string Where() const;
@@ -52,7 +65,10 @@ const char* JsonTypeName(const Json& j);
 // Each Read* fails through `ctx` with "expected <what>, got <kind>" on a value of another kind.
 
 int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx);
-double ReadJsonNumber(const Json& j, const LoadContext& ctx);
+// An integer within [min, max]; one outside fails naming the range.
+int64_t ReadJsonInteger(const Json& j, const LoadContext& ctx, int64_t min, int64_t max);
+// A finite number; a float field (`max` FLT_MAX) takes only numbers within a float's range.
+double ReadJsonNumber(const Json& j, const LoadContext& ctx, double max = std::numeric_limits<double>::max());
 std::string ReadJsonString(const Json& j, const LoadContext& ctx, const char* what = "a string");
 // Null reads as nothing.
 std::optional<std::string> ReadJsonOptionalString(const Json& j, const LoadContext& ctx, const char* what);
@@ -98,7 +114,13 @@ struct FieldCodec<bool> {
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) { v = static_cast<T>(ReadJsonInteger(j, ctx)); }
+  static void Read(const Json& j, T& v, const LoadContext& ctx) {
+    // Within the field's own range (an unsigned one of 64 bits up to what a signed one holds).
+    constexpr int64_t kMax = std::numeric_limits<T>::max() > static_cast<uint64_t>(INT64_MAX)
+                                 ? INT64_MAX
+                                 : static_cast<int64_t>(std::numeric_limits<T>::max());
+    v = static_cast<T>(ReadJsonInteger(j, ctx, static_cast<int64_t>(std::numeric_limits<T>::min()), kMax));
+  }
   static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 template <class T>
@@ -108,7 +130,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
 };
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-  static void Read(const Json& j, T& v, const LoadContext& ctx) { v = static_cast<T>(ReadJsonNumber(j, ctx)); }
+  static void Read(const Json& j, T& v, const LoadContext& ctx) {
+    v = static_cast<T>(ReadJsonNumber(j, ctx, std::numeric_limits<T>::max()));
+  }
   static void Copy(const T& s, T& d, const CloneContext&) { d = s; }
 };
 template <>
@@ -155,12 +179,12 @@ struct FieldCodec<Ref<T>> {
     LoadContext where = ctx;
     ctx.Defer([&v, path, where] {
       Node* target = where.ResolvePath(path);
-      if (!target) where.Fail("reference to a missing node \"" + path + "\"");
+      if (!target) where.Fail("reference to a missing node " + Log::Quote(path, kQuotedPathChars));
       if constexpr (std::is_same_v<T, Node>) {
         v = target;
       } else {
         T* c = target->GetComponent<T>();
-        if (!c) where.Fail("node \"" + path + "\" has no component " + ReferencedTypeName());
+        if (!c) where.Fail("node " + Log::Quote(path, kQuotedPathChars) + " has no component " + ReferencedTypeName());
         v = c;
       }
     });

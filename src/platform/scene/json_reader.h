@@ -7,7 +7,7 @@
 //   };
 //
 // A key that is absent keeps the field's value from construction; unknown keys are ignored.
-// Supported field types: bool, integers (range-checked), float, double, std::string,
+// Supported field types: bool, integers and floats (range-checked), double, std::string,
 // std::vector<T>, std::optional<T> (JSON null or absent leaves it empty), and records.
 // Malformed JSON and values of the wrong type are reported as a message naming the source,
 // the field path and what was found; nothing throws out of the reader.
@@ -99,7 +99,10 @@ struct Reader {
       }
     } else if constexpr (std::is_floating_point_v<T>) {
       if (!JsonIsNumber(j)) return Fail("a number", j);
-      out = static_cast<T>(JsonNumber(j));
+      const double v = JsonNumber(j);
+      if (!(v >= -std::numeric_limits<T>::max() && v <= std::numeric_limits<T>::max()))
+        return Fail("a number in range", j);
+      out = static_cast<T>(v);
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!JsonIsString(j)) return Fail("a text", j);
       out = JsonString(j);

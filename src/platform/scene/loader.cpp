@@ -16,8 +16,8 @@ void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& c
   }
   const std::string& name = *read;
   TemplateLibrary& lib = TemplateLibrary::Of(Engine::Current());
-  if (!lib.Has(name)) ctx.Fail("unknown template \"" + name + "\" (no file templates/" + name + ".json)");
-  v = lib.Get(name);
+  if (!lib.Has(name)) ctx.Fail("unknown template " + Log::Quote(name) + " (no file templates/NAME.json)");
+  v = lib.Get(name, &ctx);
 }
 
 // ---- Building trees ----
@@ -25,13 +25,26 @@ void FieldCodec<Template>::Read(const Json& j, Template& v, const LoadContext& c
 namespace {
 
 std::string TooDeep() { return "nodes nest deeper than " + std::to_string(kMaxNodeDepth) + " levels"; }
+std::string TooMany() {
+  return "the scene makes more than " + std::to_string(kMaxSceneNodes) +
+         " nodes (counting its templates and their copies)";
+}
 
-// Levels of a tree: 1 for a node without children. Loaded trees are never deeper than
-// kMaxNodeDepth, so the recursion stays shallow.
-int TreeHeight(const Node& node) {
-  int below = 0;
-  for (const auto& ch : node.children()) below = std::max(below, TreeHeight(*ch));
-  return below + 1;
+// A tree's levels (1 for a node without children) and nodes. Loaded trees are never deeper
+// than kMaxNodeDepth, so the recursion stays shallow.
+struct TreeShape {
+  int height = 0;
+  int64_t nodes = 0;
+};
+TreeShape ShapeOf(const Node& node) {
+  TreeShape shape{0, 1};
+  for (const auto& ch : node.children()) {
+    TreeShape below = ShapeOf(*ch);
+    shape.height = std::max(shape.height, below.height);
+    shape.nodes += below.nodes;
+  }
+  ++shape.height;
+  return shape;
 }
 
 struct Builder {
@@ -40,6 +53,15 @@ struct Builder {
   std::vector<Node*> scene_roots;
   Node* file_root = nullptr;
   std::vector<std::function<void()>> deferred;
+  int base = 0;                       // levels above this file's roots: of the files that are reading it
+  const LoadContext* from = nullptr;  // where the file that reads this one names it
+  NodeBudget* budget = nullptr;
+
+  // Takes `nodes` from the budget, or fails at `ctx`.
+  void Spend(int64_t nodes, const LoadContext& ctx) {
+    if (nodes > budget->left) ctx.Fail(TooMany());
+    budget->left -= nodes;
+  }
 
   LoadContext Context(Node* node, const std::string& path) {
     LoadContext ctx;
@@ -50,11 +72,14 @@ struct Builder {
     ctx.scene_file = scene_file;
     ctx.scene_roots = &scene_roots;
     ctx.deferred = &deferred;
+    ctx.budget = budget;
     return ctx;
   }
 
-  void ReadComponent(Node* node, const Json& entry, const std::string& path, size_t index) {
+  // `depth` is the node's, counting the files that are reading this one.
+  void ReadComponent(Node* node, const Json& entry, const std::string& path, size_t index, int depth) {
     LoadContext ctx = Context(node, path);
+    ctx.depth = depth;
     ctx.field = "components[" + std::to_string(index) + "]";
     if (!entry.is_object()) ctx.Fail(std::string("expected an object, got ") + JsonTypeName(entry));
     const Json* type = JsonMember(entry, "type");
@@ -63,7 +88,7 @@ struct Builder {
     ctx.field.clear();
     ctx.component = type_name;
     const TypeInfo* info = TypeRegistry::Get().Find(type_name);
-    if (!info) ctx.Fail("unknown component type \"" + type_name + "\"");
+    if (!info) ctx.Fail("unknown component type " + Log::Quote(type_name));
     // On a template copy, the data overrides the fields of the component it already has.
     Component* target = nullptr;
     for (const auto& c : node->components())
@@ -138,10 +163,17 @@ struct Builder {
     }
   }
 
-  // `depth` is the depth of the node being built: 1 for a root.
+  // `depth` is the depth of the node being built in its file: 1 for a root.
   std::unique_ptr<Node> Build(const Json& obj, Node* parent, const std::string& parent_path, int depth) {
     LoadContext ctx = Context(parent, parent_path);
-    if (depth > kMaxNodeDepth) ctx.Fail(TooDeep());
+    ctx.depth = base + depth - 1;  // a copy's root stands in this node's place
+    if (base + depth > kMaxNodeDepth) {
+      // Said where the template is named: the file alone is not too deep.
+      if (from)
+        from->Fail(TooDeep() + " (" + file + " goes deeper below node " + Log::Quote(parent_path, kQuotedPathChars) +
+                   ")");
+      ctx.Fail(TooDeep());
+    }
     if (!obj.is_object()) ctx.Fail(std::string("expected a node object, got ") + JsonTypeName(obj));
     const Json* name = JsonMember(obj, "name");
     const Json* tmpl = JsonMember(obj, "template");
@@ -151,7 +183,9 @@ struct Builder {
       ctx.field = "template";
       Template t;
       FieldCodec<Template>::Read(*tmpl, t, ctx);
-      if (depth + TreeHeight(*t.root()) - 1 > kMaxNodeDepth) ctx.Fail(TooDeep());
+      const TreeShape shape = ShapeOf(*t.root());
+      if (depth + shape.height - 1 > kMaxNodeDepth) ctx.Fail(TooDeep());
+      Spend(shape.nodes, ctx);
       node = CloneTree(*t.root());
       if (name) {
         ctx.field = "name";
@@ -160,6 +194,7 @@ struct Builder {
         node->SetName(n);
       }
     } else {
+      Spend(1, ctx);
       node = Node::CreateDetached(name->get<std::string>());
     }
     std::string path = parent_path.empty() ? node->name() : parent_path + "/" + node->name();
@@ -169,7 +204,7 @@ struct Builder {
     if (const Json* comps = JsonMember(obj, "components")) {
       at.field = "components";
       size_t n = ReadJsonArray(*comps, at);
-      for (size_t i = 0; i < n; ++i) ReadComponent(node.get(), (*comps)[i], path, i);
+      for (size_t i = 0; i < n; ++i) ReadComponent(node.get(), (*comps)[i], path, i, base + depth);
     }
     if (const Json* children = JsonMember(obj, "children")) {
       at.field = "children";
@@ -187,9 +222,13 @@ struct Builder {
 
 }  // namespace
 
-std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label) {
+std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label, const LoadContext* from) {
+  NodeBudget own{kMaxSceneNodes};
   Builder b;
   b.file = file_label;
+  b.base = from ? from->depth : 0;
+  b.from = from;
+  b.budget = from && from->budget ? from->budget : &own;
   auto root = b.Build(node, nullptr, "", 1);
   b.ResolveDeferred();
   return root;
@@ -199,9 +238,11 @@ namespace {
 
 BuiltScene BuildSceneText(const std::string& text, const std::string& file_label) {
   Json doc = ParseJsonText(text, file_label);
+  NodeBudget budget{kMaxSceneNodes};
   Builder b;
   b.file = file_label;
   b.scene_file = true;
+  b.budget = &budget;
   LoadContext top = b.Context(nullptr, "");
   if (!doc.is_object()) top.Fail("a scene file holds an object with a \"nodes\" array");
   auto nodes = doc.find("nodes");
@@ -231,8 +272,9 @@ std::vector<Node*> LoadSceneText(const std::string& text, const std::string& fil
 }
 
 BuiltScene BuildSceneFile(const std::filesystem::path& file) {
-  auto text = ReadFileText(file);
-  if (!text) throw SceneDataError(file.string() + ": cannot read the scene file");
+  std::string why;
+  auto text = ReadFileText(file, kMaxSceneFileBytes, why);
+  if (!text) throw SceneDataError(file.string() + ": cannot read the scene file: " + why);
   return BuildSceneText(*text, file.string());
 }
 
@@ -244,22 +286,30 @@ bool TemplateLibrary::Has(const std::string& name) {
   return loaded_.count(name) || !Assets::Resolve("templates/" + name + ".json").empty();
 }
 
-Template TemplateLibrary::Get(const std::string& name) {
+Template TemplateLibrary::Get(const std::string& name, const LoadContext* from) {
   if (auto it = loaded_.find(name); it != loaded_.end()) return Template(it->second.get(), name);
   std::string rel = "templates/" + name + ".json";
   auto path = Assets::Resolve(rel);
   if (path.empty()) throw SceneDataError(rel + ": no such template");
   if (std::find(loading_.begin(), loading_.end(), name) != loading_.end())
     throw SceneDataError(path.string() + ": the template \"" + name + "\" contains itself");
-  auto text = ReadFileText(path);
-  if (!text) throw SceneDataError(path.string() + ": cannot read the template file");
+  if (loading_.size() >= static_cast<size_t>(kMaxTemplateNesting)) {
+    const std::string why = "the template \"" + name + "\" is read inside " + std::to_string(loading_.size()) +
+                            " other templates; templates nest at most " + std::to_string(kMaxTemplateNesting) +
+                            " files deep";
+    if (from) from->Fail(why);
+    throw SceneDataError(path.string() + ": " + why);
+  }
+  std::string why;
+  auto text = ReadFileText(path, kMaxSceneFileBytes, why);
+  if (!text) throw SceneDataError(path.string() + ": cannot read the template file: " + why);
   loading_.push_back(name);
   struct PopGuard {
     std::vector<std::string>& v;
     ~PopGuard() { v.pop_back(); }
   } guard{loading_};
   Json doc = ParseJsonText(*text, path.string());
-  auto root = BuildDetachedTree(doc, path.string());
+  auto root = BuildDetachedTree(doc, path.string(), from);
   Node* raw = root.get();
   loaded_[name] = std::move(root);
   return Template(raw, name);

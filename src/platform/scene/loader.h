@@ -15,9 +15,17 @@
 // Component fields are read by the types' registrations (core/registry.h). References are node
 // paths: "A/B" below the component's node, "." and ".." as usual, "/Root/A" from the scene's
 // roots (in a template, from the template's root node). Templates by name.
-// Nodes nest at most kMaxNodeDepth levels deep (a root is level 1), counting the levels a
-// template copy brings; deeper data is refused like any other error.
+// Bounds, each refused like any other error:
+// - nodes nest at most kMaxNodeDepth levels deep (a root is level 1), counting the levels a
+//   template copy brings, also while the template files are read (a template a component
+//   names counts as a child of its node);
+// - templates are read one inside another (a template naming a template, ...) at most
+//   kMaxTemplateNesting files deep;
+// - one scene file makes at most kMaxSceneNodes nodes, counting the nodes of the templates
+//   it reads and of every copy;
+// - a scene or template file holds at most kMaxSceneFileBytes.
 // Any error stops loading with one SceneDataError naming the file, node path and field.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -30,14 +38,18 @@
 namespace zl {
 
 inline constexpr int kMaxNodeDepth = 256;
+inline constexpr int kMaxTemplateNesting = 64;
+inline constexpr int64_t kMaxSceneNodes = 1'000'000;
+inline constexpr uintmax_t kMaxSceneFileBytes = 32u << 20;
 
 // The templates of the running engine, loaded on first use: TemplateLibrary::Of(engine).
 class TemplateLibrary {
  public:
   static TemplateLibrary& Of(Engine& engine) { return engine.Attachment<TemplateLibrary>(); }
 
-  // The template assets/templates/NAME.json, loaded on first use.
-  Template Get(const std::string& name);
+  // The template assets/templates/NAME.json, loaded on first use; `from` is where a file
+  // being read names it (its depth and node budget go on counting).
+  Template Get(const std::string& name, const LoadContext* from = nullptr);
   bool Has(const std::string& name);
 
  private:
@@ -68,8 +80,10 @@ BuiltScene BuildSceneFile(const std::filesystem::path& file);
 // Hands the built roots to the running engine; returns them. On the engine's thread.
 std::vector<Node*> AdoptScene(BuiltScene scene);
 
-// Builds a detached node tree from one NODE object (for templates and tests).
-std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label);
+// Builds a detached node tree from one NODE object (for templates and tests); `from` as for
+// TemplateLibrary::Get.
+std::unique_ptr<Node> BuildDetachedTree(const Json& node, const std::string& file_label,
+                                        const LoadContext* from = nullptr);
 
 // Parses JSON text, reporting a syntax error with its line and column.
 Json ParseJsonText(const std::string& text, const std::string& file_label);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/scene/render_scene.h"
 
 namespace zl {
@@ -161,7 +162,8 @@ void FieldCodec<MeshPtr>::Read(const Json& j, MeshPtr& v, const LoadContext& ctx
   }
   v = Mesh::Primitive(*name);
   if (!v)
-    ctx.Fail("unknown mesh \"" + *name + "\" (box, cylinder, sphere, plane, disc, cone or one the game registers)");
+    ctx.Fail("unknown mesh " + Log::Quote(*name) +
+             " (box, cylinder, sphere, plane, disc, cone or one the game registers)");
 }
 
 void FieldCodec<StencilUse>::Read(const Json& j, StencilUse& v, const LoadContext& ctx) {
@@ -173,7 +175,7 @@ void FieldCodec<StencilUse>::Read(const Json& j, StencilUse& v, const LoadContex
   else if (s == "Inside")
     v = StencilUse::Inside;
   else
-    ctx.Fail("unknown stencil use \"" + s + "\" (None, Mark or Inside)");
+    ctx.Fail("unknown stencil use " + Log::Quote(s) + " (None, Mark or Inside)");
 }
 
 void MeshFilter::SetMesh(MeshPtr mesh) {

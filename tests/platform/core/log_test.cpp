@@ -152,3 +152,56 @@ TEST(LogFileTest, ARunOfTheProgramLeavesItsLogInTheDataDirectory) {
 }
 
 }  // namespace
+
+namespace {
+struct RepeatCase {
+  const char* name;
+  std::vector<std::string> lines;
+  std::vector<std::string> shown;  // the captured lines
+};
+std::vector<std::string> Cells(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i)
+    lines.push_back("map sheets: sheet \"A" + std::to_string(i % 7) + "\": cell \"x\" at (" + std::to_string(i) +
+                    ", -1) lies outside 0..1023 and is left out");
+  return lines;
+}
+std::vector<std::string> With(std::vector<std::string> lines, const std::string& last) {
+  lines.push_back(last);
+  return lines;
+}
+std::vector<std::string> Shown(int first, const std::vector<std::string>& after) {
+  std::vector<std::string> out = Cells(first);
+  out.insert(out.end(), after.begin(), after.end());
+  return out;
+}
+}  // namespace
+
+// Lines alike (but for numbers and quotes) in a run: the first hundred, then one line that
+// counts the rest, before the next other line or when the run is read.
+TEST(LogTest, ARunOfLinesAlikeIsSummedUpAfterTheFirstHundred) {
+  const RepeatCase cases[] = {
+      {"a hundred", Cells(100), Shown(100, {})},
+      {"a hundred and fifty, then another line", With(Cells(250), "done"),
+       Shown(100, {"... and 150 more like it", "done"})},
+      {"a run still open when read", Cells(1000), Shown(100, {"... and 900 more like it"})},
+      {"other lines between keep the count going anew", With(With(Cells(60), "other"), "other 2"),
+       Shown(60, {"other", "other 2"})},
+  };
+  for (const RepeatCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    for (const std::string& line : c.lines) Log::Error(line);
+    EXPECT_EQ(log.Texts(LogLevel::Error), c.shown);
+  }
+}
+
+// A line stays one line whatever it carries, and a long echo of input is cut.
+TEST(LogTest, ControlCharactersAreEscapedAndLongInputIsCut) {
+  LogCapture log;
+  Log::Error(std::string("node \"a\0b\nc\td\x7f\"", 15));
+  EXPECT_EQ(log.Texts(LogLevel::Error), std::vector<std::string>{"node \"a\\x00b\\nc\\td\\x7f\""});
+  EXPECT_EQ(Log::Quote("move"), "\"move\"");
+  EXPECT_EQ(Log::Quote(std::string(1 << 20, 'x'), 10), "\"xxxxxxxxxx...\" (1048576 bytes)");
+  EXPECT_EQ(Log::Quote("a\nb"), "\"a\\nb\"");
+}
