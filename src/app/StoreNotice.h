@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the player's progress moving to disk and says so when it cannot: once a frame it
 // retries the store's pending writes, and while the store reports a problem (its file held
-// by another program, or unusable) a banner at the top of the screen shows it.
+// by another program, a full disk, a read-only folder or file, a file it cannot read) a banner
+// at the top of the screen says why.
 #include <string>
 
 #include "platform/core/component.h"
