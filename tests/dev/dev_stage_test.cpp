@@ -174,7 +174,9 @@ TEST(DevStage, ASecondF1ClosesTheMenuIntoTheRegularGame) {
     SCOPED_TRACE(at.name);
     GameWorld w(!at.boot_to_menu);
     w.store.SetFloat("Energy", 20);
-    if (!at.boot_to_menu) ASSERT_NO_FATAL_FAILURE(PlayUntil(w, at.moment));
+    if (!at.boot_to_menu) {
+      ASSERT_NO_FATAL_FAILURE(PlayUntil(w, at.moment));
+    }
     Menu m(w);  // the first F1, or the boot
     ASSERT_TRUE(m.Shown());
     w.app()->ToggleDevTop();  // F1 again
