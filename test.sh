@@ -3,10 +3,14 @@
 #   ./test.sh              regular build in build/
 #   ./test.sh --sanitize   the same tests built with address and undefined-behaviour sanitizers, in build-asan/
 #   ./test.sh --fuzz [S]   every fuzz program of tests/fuzz for S seconds (default 10), built with clang in build-fuzz/
+#   ./test.sh --lint       the format check and clang-tidy on every C and C++ file (tools/lint.sh)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 if [ "${1:-}" = "--fuzz" ]; then
   exec "$root/tests/fuzz/run.sh" "${2:-10}"
+fi
+if [ "${1:-}" = "--lint" ]; then
+  exec "$root/tools/lint.sh"
 fi
 build_dir="$root/build"
 cmake_args=(--preset default)

@@ -36,8 +36,8 @@ void App::StartGame() {
   auto* hole = ComponentAt<GameHole>(node(), "GameHole");
   auto* sweep = ComponentAt<GameSweep>(node(), "GameSweep");
   if (!hole || !sweep) return;
-  auto* hole_stage = ComponentAt<StageController>(hole_node, "GameView/Stages");
-  auto* sweep_stage = ComponentAt<StageController>(sweep_node, "GameView/Stages");
+  auto* hole_stage = ComponentAt<StageController>(hole->node(), "GameView/Stages");
+  auto* sweep_stage = ComponentAt<StageController>(sweep->node(), "GameView/Stages");
   for (StageController* c : {hole_stage, sweep_stage})
     if (c) c->AbandonPartChange();
   hole->SetMode(GameMode::kHole);

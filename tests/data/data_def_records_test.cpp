@@ -46,7 +46,7 @@ TEST(CalcStageIndex, LoopIndexOutOfTheListIsReportedAndAnswersAStageThatExists) 
 }
 
 TEST(CalcStageIndex, NoStagesIsReported) {
-  for (DATA data : {DATA{}, WithStages(0, 0)}) {
+  for (const DATA& data : {DATA{}, WithStages(0, 0)}) {
     zl::LogCapture log;
     EXPECT_EQ(CalcStageIndexOf(data, 3), 0);
     EXPECT_TRUE(log.Contains("no stages are defined"));

@@ -28,9 +28,9 @@ struct CacheTest : EngineTest {
   zl::Node* node = zl::Node::Create("Cache");
   int ready_calls = 0;
   template <class T>
-  Open<T>* Add(std::string path) {
+  Open<T>* Add(const std::string& path) {
     auto* c = node->AddComponent<Open<T>>();
-    c->asset_path = std::move(path);
+    c->asset_path = path;
     c->callback_ready = [this] { ++ready_calls; };
     return c;
   }

@@ -50,6 +50,7 @@ TEST(GameViewHud, EnergyBarFillTextAndColours) {
     GameWorld w;
     GameView* view = c.sweep_view ? w.sweep_view() : w.hole_view();
     Bar bar = BarOf(view);
+    ASSERT_TRUE(bar.image && bar.percent && bar.anim);
     bar.anim->ResetTrigger("AddEnergy");
     view->UpdateEnergy(c.remain, 500);
     EXPECT_FLOAT_EQ(bar.image->fillAmount, c.fill) << c.remain;

@@ -113,7 +113,7 @@ TEST(DynamicLine, RepeatedPointCollapsesTheSegmentEnd) {
 }
 
 TEST(DynamicLine, TooFewPointsGiveAnEmptyMesh) {
-  for (std::vector<Vec3> points : {std::vector<Vec3>{}, std::vector<Vec3>{{1, 2, 3}}}) {
+  for (const std::vector<Vec3>& points : {std::vector<Vec3>{}, std::vector<Vec3>{{1, 2, 3}}}) {
     zl::LogCapture log;
     zl::Mesh m = DynamicLine::BuildLineRepeat(points, {0, 1, 0}, 1, {}, 1);
     EXPECT_TRUE(m.vertices.empty());

@@ -18,7 +18,7 @@ struct MapControllTest : EngineTest {
   zl::Node* clones = zl::Node::Create("Clones", root);
   MapControll* map = root->AddComponent<MapControll>();
 
-  void AddPath(const std::string& name, std::vector<Vec3> points) {
+  void AddPath(const std::string& name, const std::vector<Vec3>& points) {
     map->pos_list_map_[name] = KeyFrameList::CreateFromPosList(points);
   }
 };

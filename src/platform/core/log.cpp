@@ -55,10 +55,10 @@ void OnFatalSignal(int sig) {
   const char* head = "[error] fatal: the program stopped on ";
   for (int fd : {static_cast<int>(g_file_fd), 2}) {
     if (fd < 0) continue;
-    ssize_t ignored = write(fd, head, std::strlen(head));
-    ignored = write(fd, what, std::strlen(what));
-    ignored = write(fd, "\n", 1);
-    (void)ignored;
+    // A line the file cannot take is lost: nothing more can be done inside a signal handler.
+    for (const char* part : {head, what, "\n"}) {
+      [[maybe_unused]] ssize_t written = write(fd, part, std::strlen(part));
+    }
   }
   std::signal(sig, SIG_DFL);
   std::raise(sig);

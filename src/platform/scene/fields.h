@@ -176,8 +176,7 @@ struct FieldCodec<Ref<T>> {
       return;
     }
     std::string path = *read;
-    LoadContext where = ctx;
-    ctx.Defer([&v, path, where] {
+    ctx.Defer([&v, path, where = ctx] {
       Node* target = where.ResolvePath(path);
       if (!target) where.Fail("reference to a missing node " + Log::Quote(path, kQuotedPathChars));
       if constexpr (std::is_same_v<T, Node>) {

@@ -259,7 +259,8 @@ TEST_F(AudioFiles, BadFilesGiveAMessageNamingThem) {
   EXPECT_NE(error.find(missing), std::string::npos) << error;
 
   std::string damaged = (dir / "damaged.wav").string();
-  std::ofstream(damaged, std::ios::binary) << "RIFF\x10\0\0\0WAVEnot a real wave file";
+  using std::string_literals::operator""s;
+  std::ofstream(damaged, std::ios::binary) << "RIFF\x10\0\0\0WAVEnot a real wave file"s;
   error.clear();
   EXPECT_EQ(AudioClip::LoadWav(damaged, &error), nullptr);
   EXPECT_NE(error.find(damaged), std::string::npos) << error;

@@ -23,7 +23,10 @@ class BulletIslandsWorld : public zl::PhysicsDynamicsWorld {
   }
 
  protected:
-  void saveKinematicState(btScalar dt) override { btDiscreteDynamicsWorld::saveKinematicState(dt); }
+  // Bullet's own walk over every object, past ours on purpose.
+  void saveKinematicState(btScalar dt) override {
+    btDiscreteDynamicsWorld::saveKinematicState(dt);  // NOLINT(bugprone-parent-virtual-call)
+  }
 };
 
 // One Bullet world with its parts, with our walks or Bullet's.
@@ -110,7 +113,8 @@ bool SamePose(const btTransform& a, const btTransform& b) {
   btTransformFloatData x, y;
   a.serializeFloat(x);
   b.serializeFloat(y);
-  return std::memcmp(&x, &y, sizeof x) == 0;
+  // Bit for bit is the point: the same floats in the same order.
+  return std::memcmp(&x, &y, sizeof x) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
 }
 
 TEST(PhysicsIslands, OurWalksStepTheWorldBitForBitAsBulletsOwn) {
