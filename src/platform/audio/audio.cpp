@@ -104,7 +104,8 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(const std::string& path, std
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, &spec, &data, &length)) {
+  const std::string& file = *bytes;
+  if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1, &spec, &data, &length)) {
     return fail(SDL_GetError());
   }
   std::unique_ptr<Uint8, decltype(&SDL_FreeWAV)> wav(data, SDL_FreeWAV);
@@ -145,7 +146,9 @@ std::shared_ptr<const AudioClip> AudioClip::Load(std::string_view asset_path, st
     if (error) *error = "cannot load sound \"" + key + "\": no such asset";
     return nullptr;
   }
-  AudioClipRef clip = LoadFile(file.string(), error);
+  // The analyzer loses the clip's shared count in the map and sees a leak; the sanitizer
+  // suite's leak check watches this path.
+  AudioClipRef clip = LoadFile(file.string(), error);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
   if (clip) loaded.emplace(key, clip);
   return clip;
 }

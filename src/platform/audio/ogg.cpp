@@ -163,8 +163,9 @@ std::shared_ptr<const AudioClip> AudioClip::LoadOgg(const std::string& path, std
   std::unique_ptr<char[]> arena(new char[kMaxOggDecoderBytes]);
   const stb_vorbis_alloc alloc{arena.get(), static_cast<int>(kMaxOggDecoderBytes)};
   int code = 0;
+  const std::string& file = *bytes;
   std::unique_ptr<stb_vorbis, VorbisCloser> vorbis(stb_vorbis_open_memory(
-      reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()), &code, &alloc));
+      reinterpret_cast<const unsigned char*>(file.data()), static_cast<int>(file.size()), &code, &alloc));
   if (!vorbis) return fail(VorbisError(code));
   const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
   // What the last page declares (its granule position); the decoding below holds to the

@@ -103,6 +103,7 @@ TEST_F(OggFiles, FilesBeyondTheBoundsOrDamagedAreRefusedWithTheirReason) {
   const std::string music = Bytes(kMusic);
   ASSERT_GT(music.size(), 4096u);
   // The identification header: channels at byte 11, the rate at bytes 12 to 15.
+  using std::string_literals::operator""s;
   struct Case {
     const char* what;
     std::string bytes;
@@ -113,7 +114,7 @@ TEST_F(OggFiles, FilesBeyondTheBoundsOrDamagedAreRefusedWithTheirReason) {
       {"no channels", WithHeaderByte(music, 11, 0, 1), "0 channels"},
       {"nine channels", WithHeaderByte(music, 11, 9, 1), "9 channels"},
       {"a last page that declares 11 minutes", DeclaringFrames(music, 22050ull * 660), "lasts 660 s"},
-      {"a WAV file by another name", "RIFF\x24\0\0\0WAVEfmt ", "not an Ogg file"},
+      {"a WAV file by another name", "RIFF\x24\0\0\0WAVEfmt "s, "not an Ogg file"},
       {"an Ogg stream of another kind", WithHeaderByte(music, 0, 0x80, 1), "not an Ogg Vorbis file"},
       {"a page damaged on the way", WithByteFlipped(music, music.size() / 2), "damaged (its checksum is wrong)"},
       {"a comment count beyond its header", WithCommentCount(music, 769), "comment header is damaged"},
