@@ -33,7 +33,7 @@ void GameMain::ClearAll() {
   if (debug_ui_) debug_ui_->ClearAll();
 }
 
-void GameMain::StartGame(StageCommandCallback _callback) {
+void GameMain::StartGame(const StageCommandCallback& _callback) {
   ClearAll();
   if (_callback) callback_ = _callback;
   restart_func_ = [self = zl::Ref<GameMain>(this), _callback] {
@@ -44,7 +44,7 @@ void GameMain::StartGame(StageCommandCallback _callback) {
   if (blackScreen) blackScreen->SetActive(false);
 }
 
-void GameMain::StartDevelopGame(int32_t _dev_stage_idx, StageCommandCallback _callback) {
+void GameMain::StartDevelopGame(int32_t _dev_stage_idx, const StageCommandCallback& _callback) {
   ClearAll();
   if (_callback) callback_ = _callback;
   restart_func_ = [self = zl::Ref<GameMain>(this), _dev_stage_idx, _callback] {

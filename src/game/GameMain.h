@@ -20,8 +20,8 @@ class GameMain : public zl::Component {
   void SetModeCallBack(ModeCallback func) { mode_callback_ = std::move(func); }
   void Init();
   void ClearAll();
-  void StartGame(StageCommandCallback _callback);
-  void StartDevelopGame(int32_t _dev_stage_idx, StageCommandCallback _callback);
+  void StartGame(const StageCommandCallback& _callback);
+  void StartDevelopGame(int32_t _dev_stage_idx, const StageCommandCallback& _callback);
   void Restart() { restart_func_(); }
 
   // Repeats the last start; never empty.

@@ -172,7 +172,7 @@ void GameView::StartStage(StageCommandCallback _callback) {
   ShowBuiltStage();
 }
 
-void GameView::StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback) {
+void GameView::StartDevelopStage(int32_t _dev_stage_idx, const StageCommandCallback&) {
   if (_dev_stage_idx >= 0) dev_stage_idx = _dev_stage_idx;
   ClearAll();
   if (stage_controller_) stage_controller_->Create(dev_stage_idx);

@@ -28,7 +28,7 @@ class GameView : public zl::Component {
   void Init();
   void ClearAll();
   void StartStage(StageCommandCallback _callback);
-  void StartDevelopStage(int32_t _dev_stage_idx, StageCommandCallback _callback);
+  void StartDevelopStage(int32_t _dev_stage_idx, const StageCommandCallback& _callback);
   void TimeUp();
   // Clears the time-up label and the countdown once the part's end has been shown.
   void HideTimeUp();

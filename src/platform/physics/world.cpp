@@ -76,7 +76,11 @@ bool Circular(Vec3 half, Vec3 scale) {
   return std::fabs(rx - rz) <= 1e-5f * std::max(rx, rz);
 }
 
-bool SameMatrix(const Mat4& a, const Mat4& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+// Bit for bit: a pose written again with the same floats has not moved (a value comparison would
+// call a NaN pose moved on every step).
+bool SameMatrix(const Mat4& a, const Mat4& b) {
+  return std::memcmp(a.m, b.m, sizeof a.m) == 0;  // NOLINT(bugprone-suspicious-memory-comparison)
+}
 
 btTransform NodePose(const Node* n) { return btTransform(ToBt(n->rotation()), ToBt(n->position())); }
 

@@ -114,7 +114,7 @@ std::vector<uint8_t> RoundSprite(int size, bool ring) {
       float d = std::hypot(x + 0.5f - c, y + 0.5f - c);
       float a = Clamp01(r - d + 0.5f);
       if (ring) a = std::min(a, Clamp01(d - r * (5.0f / 6) + 0.5f));
-      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
+      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(std::lround(a * 255));
     }
   return px;
 }
@@ -129,7 +129,7 @@ std::vector<uint8_t> RoundedSprite(int size, int radius) {
       float dx = std::max(0.0f, std::abs(x + 0.5f - size * 0.5f) - (size * 0.5f - r));
       float dy = std::max(0.0f, std::abs(y + 0.5f - size * 0.5f) - (size * 0.5f - r));
       float a = Clamp01(r - std::hypot(dx, dy) + 0.5f);
-      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(a * 255 + 0.5f);
+      px[(static_cast<size_t>(y) * size + x) * 4 + 3] = static_cast<uint8_t>(std::lround(a * 255));
     }
   return px;
 }
