@@ -322,7 +322,7 @@ TEST_F(PhysicsTest, TumbledBoxesAndCylindersMeetWhereTheirVolumesDo) {
     shape->setMargin(0);
     return shape;
   };
-  auto volume = [this](const std::string& name, bool round, Vec3 pos, Vec3 size, Quat turn) {
+  auto volume = [](const std::string& name, bool round, Vec3 pos, Vec3 size, Quat turn) {
     Node* n = Node::Create(name);
     n->SetPosition(pos);
     n->SetRotation(turn);
