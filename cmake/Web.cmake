@@ -68,6 +68,6 @@ function(zl_web_program target)
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=67108864"
     "SHELL:-s EXPORTED_RUNTIME_METHODS=[FS,ccall,addRunDependency,removeRunDependency]"
-    -lidbfs.js)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${page}" "${font}")
+    "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/store.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${page}" "${font}" "${CMAKE_SOURCE_DIR}/web/store.js")
 endfunction()

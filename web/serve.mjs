@@ -10,12 +10,14 @@ const types = {
   '.data': 'application/octet-stream', '.png': 'image/png', '.json': 'application/json',
 };
 
-// Serves DIR on HOST:PORT (0: any free port); resolves to the listening server.
-export function serve(dir, host = '127.0.0.1', port = 0) {
+// Serves DIR on host:port (port 0: any free one); resolves to the listening server.
+// headScript: HTML put at the start of every page's head (the tests' error probe).
+export function serve(dir, { host = '127.0.0.1', port = 0, headScript = '' } = {}) {
   const server = createServer(async (req, res) => {
     const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^(\.\.[/\\])+/, '');
     try {
-      const body = await readFile(join(dir, path === '/' ? 'zestlow.html' : path));
+      let body = await readFile(join(dir, path === '/' ? 'zestlow.html' : path));
+      if (headScript && extname(path) === '.html') body = body.toString().replace('<head>', '<head>' + headScript);
       res.writeHead(200, { 'Content-Type': types[extname(path)] || 'application/octet-stream', 'Cache-Control': 'no-cache' });
       res.end(body);
     } catch {
@@ -35,7 +37,7 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
     console.error('usage: node serve.mjs DIR [HOST] [PORT]');
     process.exit(2);
   }
-  serve(dir, host, Number(port)).catch((e) => {
+  serve(dir, { host, port: Number(port) }).catch((e) => {
     console.error(`serve: cannot listen on ${host}:${port}: ${e.message}`);
     process.exit(1);
   });

@@ -1,60 +1,49 @@
-// The built page in headless chromium, on an emulated phone with a touch screen.
+// The built page on an emulated phone with a touch screen, in any of the three engines
+// (browsers.mjs).
 import { inflateSync } from 'node:zlib';
-import puppeteer from 'puppeteer-core';
 import { serve } from '../serve.mjs';
+import { errorProbe, launchBrowser } from './browsers.mjs';
 
 export const phone = { width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true };
-const userAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel) AppleWebKit/537.36 (KHTML, like Gecko) Chrome Mobile Safari/537.36';
 
-// Serves the build and starts the browser; close() ends both.
-export async function startBrowser() {
+// Serves the build and starts the browser `engine`; close() ends both. Options: webgl.
+export async function startBrowser(engine = 'chromium', options = {}) {
   const dir = process.env.ZL_WEB_BUILD;
   if (!dir) throw new Error('ZL_WEB_BUILD must name the web build folder (./web.sh --test sets it)');
-  const server = await serve(dir);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    protocolTimeout: 600_000,  // a whole cycle of play takes minutes
-    // WebGL 2 on the CPU where there is no GPU.
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--mute-audio',
-],
-  });
+  // WebDriver classic reports no page errors: the page records them itself.
+  const server = await serve(dir, { headScript: engine === 'webkit' ? errorProbe : '' });
+  const browser = await launchBrowser(engine, options);
   const base = `http://127.0.0.1:${server.address().port}/zestlow.html`;
-  return { browser, base, close: async () => { await browser.close(); server.close(); } };
+  return { engine, browser, base, close: async () => { await browser.close(); server.close(); } };
 }
 
 // Opens the game (query: "?--autoplay" and kin) on a phone's screen and waits for its first
-// frame (`beforeLoad(page)` runs before it loads). The page's errors are collected in page.errors.
-export async function openGame(browser, url, screen = phone, beforeLoad = async () => {}) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.message));
-  await page.emulate({ viewport: screen, userAgent });
+// frame (`beforeLoad(page)` runs before it loads).
+export async function openGame(run, url, screen = phone, beforeLoad = async () => {}) {
+  const page = await run.browser.newPage(screen);
   await beforeLoad(page);
   await page.goto(url);
-  await page.waitForFunction(() => window.Module && Module.zlFirstFrameMs, { timeout: 60_000 });
+  await firstFrame(page);
   return page;
+}
+
+// Waits for the game's first frame on the page.
+export function firstFrame(page, timeout = 60_000) {
+  return page.waitFor(() => window.Module && Module.zlFirstFrameMs, { timeout });
 }
 
 export const call = (page, name, ...args) =>
   page.evaluate((n, a) => Module.ccall(n, 'string', a.map(() => 'string'), a), name, args).then(JSON.parse);
-export const storeInt = (page, key) =>
-  page.evaluate((k) => Module.ccall('zl_store_int', 'number', ['string', 'number'], [k, -1]), key);
+// A stored integer, or `fallback` when the store has no such key.
+export const storeInt = (page, key, fallback = -1) =>
+  page.evaluate((k, f) => Module.ccall('zl_store_int', 'number', ['string', 'number'], [k, f]), key, fallback);
 export const node = (page, path) => call(page, 'zl_node_json', path);
 
 // Waits until the game has played `seconds` more of game time.
 export async function playFor(page, seconds) {
   const start = (await call(page, 'zl_clock_json')).time;
-  await page.waitForFunction((t) => JSON.parse(Module.ccall('zl_clock_json', 'string')).time >= t,
-    { timeout: (seconds * 4 + 20) * 1000, polling: 100 }, start + seconds);
-}
-
-// One or more fingers, in CSS pixels: touch(page, 'touchStart', [[x, y]]).
-export async function touch(page, type, points) {
-  const cdp = page.cdp || (page.cdp = await page.createCDPSession());
-  await cdp.send('Input.dispatchTouchEvent', {
-    type, touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 5, radiusY: 5, force: 1 })),
-  });
+  await page.waitFor((t) => JSON.parse(Module.ccall('zl_clock_json', 'string')).time >= t,
+    { timeout: (seconds * 4 + 20) * 1000 }, start + seconds);
 }
 
 // Where the game shows a rectangle of its screen (pixels from the bottom left) on the
@@ -69,7 +58,7 @@ export async function shownRect(page, [x, y, w, h]) {
 
 // The page as shown, as RGBA pixels at the device's resolution.
 export async function screenPixels(page) {
-  return decodePng(await page.screenshot({ type: 'png' }));
+  return decodePng(await page.screenshot());
 }
 
 // A PNG of 8-bit RGB or RGBA, not interlaced (what chromium writes).
