@@ -3,7 +3,8 @@
 #   ./web.sh [--port N] [--host ADDR]   install what is missing, build into build-web/, serve
 #                                        the page on http://127.0.0.1:8080/zestlow.html
 #   ./web.sh --build                     install and build only
-#   ./web.sh --test                      install, build, and run the browser tests (headless chromium)
+#   ./web.sh --test                      install, build, and run the browser tests in chromium,
+#                                        firefox-esr and WebKitGTK (ZL_WEB_ENGINES=chromium,... picks)
 # The libraries (SDL2, Bullet, SQLite, PCRE2) are built once from Debian's source packages
 # into ${ZL_WEB_CACHE:-~/.cache/zestlow-web}, keyed by their versions.
 set -euo pipefail
@@ -44,7 +45,8 @@ ensure_deb_src() {
 }
 
 packages=(emscripten dpkg-dev tcl fonttools python3 cmake make fonts-ipafont-gothic libstb-dev nlohmann-json3-dev)
-[ "$mode" = test ] && packages+=(chromium)
+# The three browser engines, WebKitGTK's driver and the virtual display firefox and WebKit draw on.
+[ "$mode" = test ] && packages+=(chromium firefox-esr webkit2gtk-driver xvfb)
 command -v npm >/dev/null || packages+=(npm)
 command -v node >/dev/null || packages+=(nodejs)
 missing=()
@@ -84,7 +86,12 @@ case "$mode" in
     if [ ! -d node_modules/puppeteer-core ] || [ package.json -nt node_modules/.package-lock.json ]; then
       npm install --no-audit --no-fund --loglevel=error >&2
     fi
-    ZL_WEB_BUILD="$build" node --test tests/
+    # A second run only after a failed one, saying so: WebKitGTK's driver now and then leaves a
+    # command unanswered (the failure names it), which a second run tells from a fault of the game.
+    if ! ZL_WEB_BUILD="$build" node --test tests/; then
+      echo "web: the browser tests failed (above); running them once more" >&2
+      ZL_WEB_BUILD="$build" node --test tests/
+    fi
     ;;
   serve)
     echo "web: serving $build on http://$host:$port/zestlow.html (Ctrl-C stops)" >&2

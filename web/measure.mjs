@@ -4,11 +4,11 @@
 import { call, openGame, phone, startBrowser } from './tests/phone.mjs';
 
 const seconds = Number(process.argv[2] || 10);
-const run = await startBrowser();
+const run = await startBrowser('chromium');
 try {
   for (const deviceScaleFactor of [phone.deviceScaleFactor, 1]) {
     // The first screen (the Hole stage under the shop), drawn at the canvas's size.
-    const page = await openGame(run.browser, run.base, { ...phone, deviceScaleFactor });
+    const page = await openGame(run, run.base, { ...phone, deviceScaleFactor });
     const firstFrame = await page.evaluate(() => Module.zlFirstFrameMs);
     const a = await call(page, 'zl_clock_json');
     await new Promise((r) => setTimeout(r, seconds * 1000));

@@ -8,7 +8,7 @@
 // the page's animation frames, the ones the browser shows.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { call, openGame, phone, playFor, startBrowser, touch } from './tests/phone.mjs';
+import { call, openGame, phone, playFor, startBrowser } from './tests/phone.mjs';
 
 const args = process.argv.slice(2);
 let seconds = 10, shots = null;
@@ -20,17 +20,17 @@ for (let i = 0; i < args.length; i++) {
 }
 if (shots) mkdirSync(shots, { recursive: true });
 
-const run = await startBrowser();
+const run = await startBrowser('chromium');
 try {
   for (const scale of ['auto', ...scales]) {
     const query = `?--seed=7${scale === 'auto' ? '' : `&--render-scale=${scale}`}`;
-    const page = await openGame(run.browser, run.base + query, phone);
+    const page = await openGame(run, run.base + query, phone);
     await playFor(page, 0.2);  // the stage is built
-    if (shots) writeFileSync(join(shots, `first_screen_scale_${scale}.png`), await page.screenshot({ type: 'png' }));
+    if (shots) writeFileSync(join(shots, `first_screen_scale_${scale}.png`), await page.screenshot());
     // A press on the play field and a drag start the Hole part.
     const centre = [206, 560], finger = (a) => [centre[0] + 80 * Math.cos(a), centre[1] + 80 * Math.sin(a)];
-    await touch(page, 'touchStart', [centre]);
-    await touch(page, 'touchMove', [finger(0)]);
+    const touch = await page.finger(...centre);
+    await touch.move(...finger(0));
     await playFor(page, 1);
     const mode = await call(page, 'zl_clock_json');
     const frames = () => page.evaluate(() => window.zlShown);
@@ -41,7 +41,7 @@ try {
     });
     const started = Date.now();
     for (let a = 0; Date.now() - started < seconds * 1000; a += 0.3) {
-      await touch(page, 'touchMove', [finger(a)]);
+      await touch.move(...finger(a));
       await new Promise((r) => setTimeout(r, 250));
     }
     const shown = await frames(), elapsed = (Date.now() - started) / 1000;
@@ -49,9 +49,8 @@ try {
     const canvas = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
     console.log(`render scale ${scale}: ${(shown / elapsed).toFixed(1)} frames/s shown on a ${canvas.join('x')} canvas, ` +
       `${(end.time - mode.time).toFixed(1)} s of game time in ${elapsed.toFixed(1)} s`);
-    if (page.errors.length) console.log(`  page errors: ${page.errors.join('; ')}`);
-    await touch(page, 'touchEnd', []);
-    await page.close();
+    await touch.up();
+    await page.close().catch((e) => console.log(`  ${e.message}`));
   }
 } finally {
   await run.close();

@@ -133,7 +133,7 @@ function freePort() {
 }
 
 // A virtual X display for the browsers that need one, started with the first of them and
-// ended with the process.
+// ended with the process (it does not keep the process alive).
 let display = null;
 function virtualDisplay() {
   if (display) return display;
@@ -144,7 +144,12 @@ function virtualDisplay() {
     xvfb.stderr.on('data', (d) => { err += d; });
     xvfb.stdio[3].on('data', (d) => {
       out += d;
-      if (out.includes('\n')) resolve({ name: `:${out.trim()}`, process: xvfb });
+      if (!out.includes('\n')) return;
+      xvfb.stderr.unref();
+      xvfb.stdio[3].unref();
+      xvfb.removeAllListeners('exit');
+      xvfb.unref();
+      resolve({ name: `:${out.trim()}`, process: xvfb });
     });
     xvfb.once('exit', (code) => reject(new Error(`Xvfb stopped (${code}): ${err.trim()}`)));
     process.once('exit', () => xvfb.kill());
@@ -176,11 +181,18 @@ class WebKitBrowser {
     }
   }
   async command(method, path, body) {
-    const res = await fetch(this.url + path, {
-      method, headers: { 'Content-Type': 'application/json; charset=utf-8' }, body: body ? JSON.stringify(body) : undefined,
-    });
+    const what = `WebDriver ${method} ${path.replace(/^\/session\/[^/]+/, '')}`;
+    let res;
+    try {
+      res = await fetch(this.url + path, {
+        method, headers: { 'Content-Type': 'application/json; charset=utf-8' }, body: body ? JSON.stringify(body) : undefined,
+        signal: AbortSignal.timeout(120_000),
+      });
+    } catch (e) {
+      throw new Error(`${what} ${JSON.stringify(body ?? '').slice(0, 200)}: ${e.message}`);
+    }
     const json = await res.json();
-    if (json.value && json.value.error) throw new Error(`WebDriver ${path.replace(/^\/session\/[^/]+/, '')}: ${json.value.error}: ${json.value.message}`);
+    if (json.value && json.value.error) throw new Error(`${what}: ${json.value.error}: ${json.value.message}`);
     return json.value;
   }
   async newPage(screen) {
