@@ -115,10 +115,10 @@ for (const engine of enginesToTest()) {
 
     test('one finger drags the hole; a second finger is ignored', async () => {
       const page = await openGame(run, run.base);
-      await playFor(page, 0.2);  // the stage is built
-      const at = await node(page, hole);
-      assert.ok(at.found, `the hole is there: ${JSON.stringify(at)}`);
-      const start = at.position;
+      // The stage is built.
+      await page.waitFor((path) => JSON.parse(Module.ccall('zl_node_json', 'string', ['string'], [path])).found, {}, hole);
+      await playFor(page, 0.2);
+      const start = (await node(page, hole)).position;
       // A phone's browser keeps sound off until the first tap.
       await page.evaluate(() => { Module.SDL2.audioContext.suspend(); });
       const first = await page.finger(206, 420);
