@@ -23,7 +23,7 @@ cp "$root/bench/$program.cpp" "$root/bench/CMakeLists.txt" "$before/bench/"
 # An earlier generator that cannot write the scale stages gets this tree's.
 grep -q -- "--scale" "$before/tools/stagegen.py" || cp "$root/tools/stagegen.py" "$before/tools/stagegen.py"
 for tree in "$before" "$root"; do
-  [ -f "$tree/build/CMakeCache.txt" ] || cmake -S "$tree" -B "$tree/build" >/dev/null
+  cmake -S "$tree" -B "$tree/build" >/dev/null  # again: the program may be new to the tree
   cmake --build "$tree/build" -j "${ZL_JOBS:-8}" --target "$program" >/dev/null
 done
 # Both programs take turns, so that a change in the machine's load falls on both.

@@ -17,6 +17,9 @@
 //   max_joins         the most colliders that joined in one step
 //   frame_ms          a frame's logic and physics, on average (1/60 s frames)
 //   frame_max_ms      the slowest frame (the one in which the old objects leave, among others)
+//   reset_frame_ms    (Hole part) the frame that ends it, in which the Hole stage is reset: 2,000
+//                     objects destroyed and 2,000 copied from their template; reset_logic_ms the
+//                     same less its physics step
 //   awake_bodies      bodies of the Hole stage still awake at the end of the part
 #include <benchmark/benchmark.h>
 
@@ -74,6 +77,7 @@ constexpr int64_t kManyJoins = 100;
 
 struct PartFigures {
   double frame_seconds = 0, frame_max = 0, step_seconds = 0, step_max = 0, join_step_max = 0, play_step_max = 0;
+  double reset_frame = 0, reset_logic = 0;
   int64_t frames = 0, steps = 0, over = 0, max_joins = 0;
   void Frame(double seconds) {
     frame_seconds += seconds;
@@ -102,6 +106,10 @@ void Report(benchmark::State& state, const PartFigures& f, int awake) {
   state.counters["frame_ms"] = per(f.frame_seconds, f.frames);
   state.counters["frame_max_ms"] = 1e3 * f.frame_max;
   state.counters["awake_bodies"] = awake;
+  if (f.reset_frame > 0) {
+    state.counters["reset_frame_ms"] = 1e3 * f.reset_frame;
+    state.counters["reset_logic_ms"] = 1e3 * f.reset_logic;
+  }
 }
 
 // One physics step of the frame at most (1/60 s frames, 1/50 s steps): each frame's physics
@@ -127,6 +135,11 @@ void BM_StressStage(benchmark::State& state) {
       auto t0 = std::chrono::steady_clock::now();
       engine.Frame(1.0f / 60);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      const double step_seconds = engine.SystemSeconds<PhysicsWorld>() - physics_before;
+      if (mode == "Hole" && game.hole_root && game.hole_root->mode() == "Sweep") {
+        figures.reset_frame = seconds;
+        figures.reset_logic = seconds - step_seconds;
+      }
       if (engine.physicsStepCount() == steps_before) {
         if (in_part) figures.Frame(seconds);
         continue;
@@ -134,7 +147,7 @@ void BM_StressStage(benchmark::State& state) {
       int64_t joins = physics.counts().joins - joins_before;
       if (in_part) {
         figures.Frame(seconds);
-        figures.Step(engine.SystemSeconds<PhysicsWorld>() - physics_before, joins, many_joined_last_step);
+        figures.Step(step_seconds, joins, many_joined_last_step);
       }
       many_joined_last_step = joins >= kManyJoins;
     }

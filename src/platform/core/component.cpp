@@ -31,7 +31,11 @@ void Component::Enter() {
   if (in_enabled_state_) return;
   in_enabled_state_ = true;
   OnEnable();
-  if (!started_ && in_enabled_state_) Engine::Current().QueueStart(this);
+  if (started_ || !in_enabled_state_) return;
+  if (FrameHooks() == 0)
+    started_ = true;  // nothing waits for its start
+  else
+    Engine::Current().QueueStart(this);
 }
 
 void Component::Leave() {

@@ -35,13 +35,17 @@ class TypeBuilder;
 
 // The per-step and per-frame hooks; the engine calls each only on components that override it.
 enum FrameHook : unsigned { kHookPhysicsStep = 0, kHookUpdate = 1, kHookLateUpdate = 2, kFrameHookCount = 3 };
+// In FrameHooks(), beside the frame hooks: the type overrides OnStart. A component with neither
+// needs no start: it is started as it is enabled (a stage's thousands of floor tiles and meshes).
+constexpr unsigned kStartHookBit = 1u << kFrameHookCount;
 
 class Component : public Object {
  public:
   Component() = default;
   ~Component() override;
   virtual const TypeInfo& Type() const = 0;
-  // Bit (1 << FrameHook) for each frame hook this type overrides; ZL_COMPONENT supplies it.
+  // Bit (1 << FrameHook) for each frame hook this type overrides, and kStartHookBit when it
+  // overrides OnStart; ZL_COMPONENT supplies it.
   virtual unsigned FrameHooks() const = 0;
 
   Node* node() const { return node_; }
@@ -94,23 +98,24 @@ class Component : public Object {
 };
 
 // Which of the hooks a member pointer type names outside Component: those a class overrides.
-template <class PhysicsStep, class Update, class LateUpdate>
+template <class PhysicsStep, class Update, class LateUpdate, class Start>
 constexpr unsigned OverriddenFrameHooks() {
   using Plain = void (Component::*)();
   return (std::is_same_v<PhysicsStep, Plain> ? 0u : 1u << kHookPhysicsStep) |
          (std::is_same_v<Update, Plain> ? 0u : 1u << kHookUpdate) |
-         (std::is_same_v<LateUpdate, Plain> ? 0u : 1u << kHookLateUpdate);
+         (std::is_same_v<LateUpdate, Plain> ? 0u : 1u << kHookLateUpdate) |
+         (std::is_same_v<Start, Plain> ? 0u : kStartHookBit);
 }
 
 }  // namespace zl
 
 // Declares the type hooks of a component class; pair it with ZL_REGISTER in the source file.
-#define ZL_COMPONENT(T)                                                                    \
- public:                                                                                   \
-  static ::zl::TypeInfo& StaticType();                                                     \
-  const ::zl::TypeInfo& Type() const override { return StaticType(); }                     \
-  unsigned FrameHooks() const override {                                                   \
-    return ::zl::OverriddenFrameHooks<decltype(&T::OnPhysicsStep), decltype(&T::OnUpdate), \
-                                      decltype(&T::OnLateUpdate)>();                       \
-  }                                                                                        \
+#define ZL_COMPONENT(T)                                                                                                \
+ public:                                                                                                               \
+  static ::zl::TypeInfo& StaticType();                                                                                 \
+  const ::zl::TypeInfo& Type() const override { return StaticType(); }                                                 \
+  unsigned FrameHooks() const override {                                                                               \
+    return ::zl::OverriddenFrameHooks<decltype(&T::OnPhysicsStep), decltype(&T::OnUpdate), decltype(&T::OnLateUpdate), \
+                                      decltype(&T::OnStart)>();                                                        \
+  }                                                                                                                    \
   static void Describe(::zl::TypeBuilder<T>& t);

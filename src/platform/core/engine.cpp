@@ -289,15 +289,17 @@ void Engine::SuspendNextFrame(std::coroutine_handle<> h) {
 }
 
 void Engine::StopRoutines(const Component* owner) {
-  for (auto& r : routines_) {
-    if (r->finished || r->owner.get() != owner) continue;
-    if (r->running) {
-      r->stop_requested = true;  // it is on the stack: end it when it suspends
-    } else {
-      r->finished = true;
-      r->root.destroy();
-      r->root = {};
-    }
+  for (auto& r : routines_)
+    if (!r->finished && r->owner.get() == owner) Stop(*r);
+}
+
+void Engine::Stop(RunningRoutine& r) {
+  if (r.running) {
+    r.stop_requested = true;  // it is on the stack: end it when it suspends
+  } else {
+    r.finished = true;
+    r.root.destroy();
+    r.root = {};
   }
 }
 
@@ -400,6 +402,7 @@ void Engine::ProcessDestroys() {
 }
 
 void Engine::DestroyNow(Object* object) {
+  if (object->dying_) return;  // a hook of its tree's destruction asked again: it goes with the tree
   if (auto* c = dynamic_cast<Component*>(object)) {
     Node* n = c->node_;
     if (c->in_enabled_state_) c->Leave();
@@ -415,22 +418,34 @@ void Engine::DestroyNow(Object* object) {
   }
   auto* node = dynamic_cast<Node*>(object);
   if (!node) return;
-  // Hooks for the whole tree first, then the memory.
+  // Hooks for the whole tree first, then the memory. Everything in the tree is marked dying,
+  // so that a hook that destroys part of it leaves that part to this destruction.
   std::vector<Node*> order{node};
   for (size_t i = 0; i < order.size(); ++i)
     for (auto& ch : order[i]->children_) order.push_back(ch.get());
-  std::vector<Ref<Component>> comps;
-  for (Node* n : order)
-    for (auto& c : n->components_) comps.emplace_back(c.get());
-  for (auto& ref : comps)
-    if (Component* c = ref.get()) {
-      if (c->in_enabled_state_) c->Leave();
-      StopRoutines(c);
+  std::vector<Component*> comps;
+  comps.reserve(order.size() * 3);
+  for (Node* n : order) {
+    n->dying_ = true;
+    for (auto& c : n->components_) {
+      c->dying_ = true;
+      comps.push_back(c.get());
     }
-  for (auto& ref : comps)
-    if (Component* c = ref.get(); c && c->created_) c->OnDestroy();
+  }
+  for (Component* c : comps)
+    if (c->in_enabled_state_) c->Leave();
+  StopRoutinesOfDying();
+  for (Component* c : comps)
+    if (c->created_) c->OnDestroy();
   // A detached tree (template storage) is owned by its creator, which frees it.
   std::unique_ptr<Node> owned = node->DetachFromOwner();
+}
+
+void Engine::StopRoutinesOfDying() {
+  for (auto& r : routines_) {
+    const Component* owner = r->finished ? nullptr : r->owner.get();
+    if (owner && owner->dying_) Stop(*r);
+  }
 }
 
 // ---- Shorthands ----

@@ -214,6 +214,9 @@ class Engine {
   void RunInvokes();
   void ProcessDestroys();
   void DestroyNow(Object* object);
+  // Ends the routines of components whose tree is being destroyed.
+  void StopRoutinesOfDying();
+  void Stop(RunningRoutine& r);
   void ResumeRoutine(RunningRoutine& r, std::coroutine_handle<> h);
   template <class Fn>
   void ForEachHooked(FrameHook hook, Fn&& fn);

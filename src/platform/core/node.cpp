@@ -195,6 +195,11 @@ Node* Node::AdoptChild(std::unique_ptr<Node> child) {
   return raw;
 }
 
+void Node::Reserve(size_t children, size_t components) {
+  children_.reserve(children);
+  components_.reserve(components);
+}
+
 std::string Node::Path() const {
   if (!parent_) return name_;
   return parent_->Path() + "/" + name_;

@@ -104,6 +104,8 @@ class Node final : public Object {
   Node* Find(std::string_view path) const;
   // Takes ownership of a detached node and makes it the last child of this one.
   Node* AdoptChild(std::unique_ptr<Node> child);
+  // Room for this many children and components (a copy of a tree knows how many it brings).
+  void Reserve(size_t children, size_t components);
   // Names from the root down to this node, joined by "/".
   std::string Path() const;
   bool IsWorldNode() const;

@@ -33,6 +33,7 @@ class Object {
   friend class Node;
   mutable std::shared_ptr<Handle> handle_;
   bool destroy_pending_ = false;
+  bool dying_ = false;  // its tree is being destroyed: its hooks run, then its memory goes
 };
 
 template <class T>

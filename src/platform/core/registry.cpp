@@ -1,5 +1,8 @@
 #include "platform/core/registry.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 
@@ -44,15 +47,35 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view method) const {
 
 // ---- Copies ----
 
+Object* CloneContext::Find(const Object* original) const {
+  if (!sorted_) {
+    std::sort(pairs_.begin(), pairs_.end(),
+              [](const auto& a, const auto& b) { return std::less<const Object*>()(a.first, b.first); });
+    sorted_ = true;
+  }
+  auto it = std::lower_bound(pairs_.begin(), pairs_.end(), original, [](const auto& pair, const Object* key) {
+    return std::less<const Object*>()(pair.first, key);
+  });
+  return it != pairs_.end() && it->first == original ? it->second : nullptr;
+}
+
 namespace {
+
+size_t CountObjects(const Node& n) {
+  size_t count = 1 + n.components().size();
+  for (const auto& ch : n.children()) count += CountObjects(*ch);
+  return count;
+}
+
 void CloneStructure(const Node& src, Node& dst, CloneContext& ctx,
                     std::vector<std::pair<const Component*, Component*>>& pairs) {
-  ctx.map[&src] = &dst;
+  ctx.Add(&src, &dst);
   dst.SetTag(src.tag());
   dst.SetActive(src.activeSelf());
   dst.SetLocalPosition(src.localPosition());
   dst.SetLocalRotation(src.localRotation());
   dst.SetLocalScale(src.localScale());
+  dst.Reserve(src.children().size(), src.components().size());
   for (const auto& c : src.components()) {
     const TypeInfo& info = c->Type();
     if (!info.create) {
@@ -61,7 +84,7 @@ void CloneStructure(const Node& src, Node& dst, CloneContext& ctx,
     }
     Component* copy = dst.AddComponent(info.create());
     copy->SetEnabled(c->enabled());
-    ctx.map[c.get()] = copy;
+    ctx.Add(c.get(), copy);
     pairs.emplace_back(c.get(), copy);
   }
   for (const auto& ch : src.children()) {
@@ -75,7 +98,10 @@ void CloneStructure(const Node& src, Node& dst, CloneContext& ctx,
 
 std::unique_ptr<Node> CloneTree(const Node& original) {
   CloneContext ctx;
+  const size_t objects = CountObjects(original);
+  ctx.Reserve(objects);
   std::vector<std::pair<const Component*, Component*>> pairs;
+  pairs.reserve(objects);
   auto root = Node::CreateDetached(original.name());
   CloneStructure(original, *root, ctx, pairs);
   for (auto& [src, dst] : pairs)

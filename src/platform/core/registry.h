@@ -34,15 +34,28 @@ using Json = nlohmann::json;
 
 struct LoadContext;  // where a value is read from (scene/fields.h)
 
-// Maps originals to their copies while a node tree is duplicated.
-struct CloneContext {
-  std::unordered_map<const Object*, Object*> map;
+// Maps originals to their copies while a node tree is duplicated: every node and component of
+// the tree is added as it is copied, and a reference inside the tree is mapped afterwards (most
+// trees have few, so the pairs are sorted for looking up only when the first is asked for).
+class CloneContext {
+ public:
+  void Reserve(size_t objects) { pairs_.reserve(objects); }
+  void Add(const Object* original, Object* copy) {
+    pairs_.emplace_back(original, copy);
+    sorted_ = false;
+  }
+  // The copy of `original`, or `original` itself when it lies outside the copied tree.
   template <class T>
   T* Map(T* original) const {
     if (!original) return nullptr;
-    auto it = map.find(original);
-    return it == map.end() ? original : static_cast<T*>(it->second);
+    Object* copy = Find(static_cast<const Object*>(original));
+    return copy ? static_cast<T*>(copy) : original;
   }
+
+ private:
+  Object* Find(const Object* original) const;
+  mutable std::vector<std::pair<const Object*, Object*>> pairs_;
+  mutable bool sorted_ = false;
 };
 
 template <class T, class Enable = void>

@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
 #include "platform/scene/render_scene.h"
 
 namespace zl {
@@ -189,7 +190,13 @@ void MeshFilter::OnDestroy() { TellRenderers(); }
 void MeshFilter::TellRenderers() const {
   if (!node()) return;
   for (const auto& c : node()->components())
-    if (auto* r = dynamic_cast<MeshRenderer*>(c.get())) r->Changed();
+    if (&c->Type() == &MeshRenderer::StaticType()) static_cast<MeshRenderer*>(c.get())->Changed();
+}
+
+const MeshFilter* MeshFilter::Of(const Node& node) {
+  for (const auto& c : node.components())
+    if (&c->Type() == &MeshFilter::StaticType()) return static_cast<const MeshFilter*>(c.get());
+  return nullptr;
 }
 
 MeshRenderer::~MeshRenderer() {

@@ -40,11 +40,13 @@ struct FieldCodec<MeshPtr> {  // a primitive's name
 };
 
 // The mesh of a node; its renderers take up a new one at the next frame.
-class MeshFilter : public Component {
+class MeshFilter final : public Component {
   ZL_COMPONENT(MeshFilter)
  public:
   const MeshPtr& mesh() const { return mesh_; }
   void SetMesh(MeshPtr mesh);
+  // The node's first filter, found by its type alone (a stage's build asks thousands of nodes).
+  static const MeshFilter* Of(const Node& node);
 
   void OnCreate() override;
   void OnDestroy() override;

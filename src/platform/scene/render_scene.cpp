@@ -127,7 +127,7 @@ void RenderScene::Sync() {
 
 // Where the renderer's copy goes: its batch (by mesh and look) and its chunk (by where it stands).
 void RenderScene::Place(MeshRenderer* r) {
-  const auto* filter = r->node()->GetComponent<MeshFilter>();
+  const MeshFilter* filter = MeshFilter::Of(*r->node());
   const MeshPtr* mesh = filter && filter->mesh() ? &filter->mesh() : nullptr;
   if (!mesh) {
     Remove(r);

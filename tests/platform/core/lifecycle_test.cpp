@@ -33,6 +33,22 @@ class TestRecorder : public Component {
   TestRecorder* victim = nullptr;  // destroyed by this one's pause handler
   int steps = 0, updates = 0, late_updates = 0;
 };
+
+// Destroys a node at once from its own disable and destroy hooks, as a hook of a tree being
+// destroyed may do to part of that tree (or to the tree itself).
+class TestDestroyer : public Component {
+  ZL_COMPONENT(TestDestroyer)
+ public:
+  Node* on_disable = nullptr;
+  Node* on_destroy = nullptr;
+  void OnDisable() override {
+    if (on_disable) DestroyImmediate(std::exchange(on_disable, nullptr));
+  }
+  void OnDestroy() override {
+    if (on_destroy) DestroyImmediate(std::exchange(on_destroy, nullptr));
+  }
+};
+ZL_REGISTER(TestDestroyer) {}
 ZL_REGISTER(TestRecorder) { t.Field("label", &TestRecorder::label); }
 
 // Hides its own node the first time it is enabled, as a fade panel does.
@@ -123,7 +139,7 @@ TEST_F(LifecycleTest, FrameHooksAreTheOnesATypeOverrides) {
     Component* component;
     unsigned hooks;
   } cases[] = {
-      {n->AddComponent<TestRecorder>(), kStep | kUpdate | kLate},
+      {n->AddComponent<TestRecorder>(), kStep | kUpdate | kLate | kStartHookBit},
       {n->AddComponent<TestSelfHider>(), 0},
       {n->AddComponent<TestUpdater>(), kUpdate},
       {n->AddComponent<TestLateUpdater>(), kUpdate | kLate},
@@ -166,6 +182,31 @@ TEST_F(LifecycleTest, DestroyHappensAtTheEndOfTheFrameAndReferencesTurnNull) {
   EXPECT_FALSE(node_ref);
   EXPECT_EQ(events[events.size() - 2], "r:disable");
   EXPECT_EQ(events.back(), "r:destroy");
+  EXPECT_TRUE(engine.roots().empty());
+}
+
+// A tree's destruction runs every hook of the tree once, also when a hook destroys part of the
+// tree, the tree itself or a node outside it on the way.
+TEST_F(LifecycleTest, HooksThatDestroyTheirOwnTreeOnTheWayRunOnce) {
+  Node* outside = Node::Create("Outside");
+  outside->AddComponent<TestRecorder>()->label = "outside";
+  Node* root = Node::Create("Root");
+  auto* destroyer = root->AddComponent<TestDestroyer>();
+  Node* a = Node::Create("A", root);
+  a->AddComponent<TestRecorder>()->label = "a";
+  Node* b = Node::Create("B", a);
+  b->AddComponent<TestRecorder>()->label = "b";
+  destroyer->on_disable = b;     // a grandchild, from the first hooks
+  destroyer->on_destroy = root;  // the tree itself, from the last
+  a->AddComponent<TestDestroyer>()->on_destroy = outside;
+  engine.Frame(0.02f);
+  events.clear();
+  Ref<Node> gone = b;
+  Destroy(root);
+  engine.Frame(0.02f);
+  EXPECT_EQ(events, (std::vector<std::string>{"a:disable", "b:disable", "a:destroy", "outside:disable",
+                                              "outside:destroy", "b:destroy"}));
+  EXPECT_FALSE(gone);
   EXPECT_TRUE(engine.roots().empty());
 }
 
