@@ -86,13 +86,19 @@ async function launchPuppeteer(engine, webgl) {
   };
 }
 
-// Polls `fn` in the page until it returns something truthy; returns that.
+// Polls `fn` in the page until it returns something truthy; returns that. A page between two
+// documents (navigating) is polled again.
 async function poll(page, fn, { timeout = 30_000, polling = 100 } = {}, args) {
   const deadline = Date.now() + timeout;
-  for (;;) {
-    const value = await page.evaluate(fn, ...args);
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${fn.toString().slice(0, 120)}`);
+  for (let last = '';;) {
+    try {
+      const value = await page.evaluate(fn, ...args);
+      if (value) return value;
+    } catch (e) {
+      if (!/context was destroyed|navigat|detached/i.test(e.message)) throw e;
+      last = ` (last: ${e.message})`;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${fn.toString().slice(0, 120)}${last}`);
     await new Promise((r) => setTimeout(r, polling));
   }
 }
