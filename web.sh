@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game in the browser (WebAssembly + WebGL 2):
 #   ./web.sh [--port N] [--host ADDR]   install what is missing, build into build-web/, serve
-#                                        the page on http://127.0.0.1:8080/zestlow.html
+#                                        build-web/site/ on http://127.0.0.1:8080/
 #   ./web.sh --build                     install and build only
 #   ./web.sh --test                      install, build, and run the browser tests in chromium,
 #                                        firefox-esr and WebKitGTK (ZL_WEB_ENGINES=chromium,... picks)
@@ -94,7 +94,7 @@ case "$mode" in
     fi
     ;;
   serve)
-    echo "web: serving $build on http://$host:$port/zestlow.html (Ctrl-C stops)" >&2
-    exec node "$root/web/serve.mjs" "$build" "$host" "$port"
+    echo "web: serving $build/site on http://$host:$port/ (Ctrl-C stops)" >&2
+    exec node "$root/web/serve.mjs" "$build/site" "$host" "$port"
     ;;
 esac

@@ -40,9 +40,11 @@ add_compile_definitions(ZL_GLES)
 # libc++ 13 keeps the coroutine types under std::experimental (see core/coroutine.h).
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
-# The page, the game and its packaged data: build-web/zestlow.{html,js,wasm,data}.
+# The game and its packaged data (build-web/zestlow.{js,wasm,data}), and the folder to deploy,
+# build-web/site/: the page, the game's files under hashed names, the service worker, the
+# manifest and the icons, each also compressed (web/site.mjs).
 function(zl_web_program target)
-  set_target_properties(${target} PROPERTIES SUFFIX ".html")
+  set_target_properties(${target} PROPERTIES SUFFIX ".js")
   # The font holds only the glyphs the game can draw (the whole font is 6 MB to download).
   find_program(ZL_PYFTSUBSET pyftsubset REQUIRED)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -57,17 +59,23 @@ function(zl_web_program target)
     COMMENT "Font subset for the browser")
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/web-font")
   add_custom_target(zl_web_font DEPENDS "${ZL_WEB_FONT}")
-  set(page "${CMAKE_SOURCE_DIR}/web/shell.html")
   set(font "${ZL_WEB_FONT}")
   add_dependencies(${target} zl_web_font)
   target_link_options(${target} PRIVATE
-    "SHELL:--shell-file ${page}"
     "SHELL:--preload-file ${ZL_SOURCE_ASSETS}@/assets"
     "SHELL:--preload-file ${font}@/assets/fonts/ipagp.ttf"
-    "SHELL:-s MINIFY_HTML=0"
     "SHELL:-s ALLOW_MEMORY_GROWTH=1"
     "SHELL:-s INITIAL_MEMORY=67108864"
     "SHELL:-s EXPORTED_RUNTIME_METHODS=[FS,ccall,addRunDependency,removeRunDependency]"
     "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/store.js")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${page}" "${font}" "${CMAKE_SOURCE_DIR}/web/store.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${font}" "${CMAKE_SOURCE_DIR}/web/store.js")
+
+  find_program(ZL_NODE node REQUIRED)
+  file(GLOB zl_web_icons CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/icons/*.png)
+  add_custom_command(OUTPUT "${CMAKE_BINARY_DIR}/site/index.html"
+    COMMAND ${ZL_NODE} "${CMAKE_SOURCE_DIR}/web/site.mjs" "${CMAKE_BINARY_DIR}"
+    DEPENDS ${target} "${CMAKE_SOURCE_DIR}/web/site.mjs" "${CMAKE_SOURCE_DIR}/web/shell.html"
+            "${CMAKE_SOURCE_DIR}/web/sw.js" "${CMAKE_SOURCE_DIR}/web/manifest.webmanifest" ${zl_web_icons}
+    COMMENT "The web site to deploy: build-web/site/")
+  add_custom_target(zl_web_site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/index.html")
 endfunction()

@@ -1,5 +1,6 @@
 // The built page on an emulated phone with a touch screen, in any of the three engines
 // (browsers.mjs).
+import { join } from 'node:path';
 import { inflateSync } from 'node:zlib';
 import { serve } from '../serve.mjs';
 import { errorProbe, launchBrowser } from './browsers.mjs';
@@ -7,14 +8,15 @@ import { errorProbe, launchBrowser } from './browsers.mjs';
 export const phone = { width: 412, height: 915, deviceScaleFactor: 2.6, isMobile: true, hasTouch: true };
 
 // Serves the build and starts the browser `engine`; close() ends both. Options: webgl.
-export async function startBrowser(engine = 'chromium', options = {}) {
+// site: the folder to serve (the build's site/ unless told).
+export async function startBrowser(engine = 'chromium', options = {}, site = null) {
   const dir = process.env.ZL_WEB_BUILD;
   if (!dir) throw new Error('ZL_WEB_BUILD must name the web build folder (./web.sh --test sets it)');
   // WebDriver classic reports no page errors: the page records them itself.
-  const server = await serve(dir, { headScript: engine === 'webkit' ? errorProbe : '' });
+  const server = await serve(site || join(dir, 'site'), { headScript: engine === 'webkit' ? errorProbe : '' });
   const browser = await launchBrowser(engine, options);
-  const base = `http://127.0.0.1:${server.address().port}/zestlow.html`;
-  return { engine, browser, base, close: async () => { await browser.close(); server.close(); } };
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  return { engine, browser, base, server, close: async () => { await browser.close(); server.close(); } };
 }
 
 // Opens the game (query: "?--autoplay" and kin) on a phone's screen and waits for its first
