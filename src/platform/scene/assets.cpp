@@ -29,9 +29,9 @@ const std::vector<std::filesystem::path>& PackagedDirs() {
       found.push_back((exe / Assets::kInstalledAssets).lexically_normal());
       return found;
     }
-    found.emplace_back(ZL_SOURCE_ASSETS);
-    found.emplace_back(ZL_TEST_ASSETS);
-    found.emplace_back(ZL_BUILD_ASSETS);
+    // The build's own folders (none in the browser's build: its assets are the page's package).
+    for (const char* dir : {ZL_SOURCE_ASSETS, ZL_TEST_ASSETS, ZL_BUILD_ASSETS})
+      if (*dir) found.emplace_back(dir);
     if (!exe.empty()) found.push_back(exe / "assets");
     return found;
   }();
