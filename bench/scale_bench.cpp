@@ -37,17 +37,8 @@
 #include <string>
 #include <vector>
 
-#include "app/AutoPlayer.h"
-#include "game/PartRoot.h"
-#include "platform/core/engine.h"
-#include "platform/core/log.h"
-#include "platform/core/random.h"
-#include "platform/io/store.h"
 #include "platform/render/gl.h"
-#include "platform/render/renderer.h"
-#include "platform/scene/assets.h"
-#include "platform/scene/loader.h"
-#include "platform/window/window.h"
+#include "played_stage.h"
 
 extern char** environ;
 
@@ -57,21 +48,6 @@ namespace {
 
 const std::filesystem::path kDataDir =
     std::filesystem::temp_directory_path() / ("zl_scale_bench." + std::to_string(getpid()));
-constexpr int kWidth = 540, kHeight = 960;
-
-struct Stage {
-  const char* name;  // in the benchmark's name
-  std::string scene;
-};
-
-std::vector<Stage> Stages() {
-  const std::string scale = ZL_SCALE_DIR;
-  return {{"1x", Assets::Resolve("scenes/Main.json").string()},
-          {"2x", scale + "/scenes/Scale2.json"},
-          {"5x", scale + "/scenes/Scale5.json"},
-          {"10x", scale + "/scenes/Scale10.json"},
-          {"stress", Assets::Resolve("scenes/Stress.json").string()}};
-}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -85,16 +61,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-bool Ready(benchmark::State& state, const Stage& stage) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("needs a display: run it under xvfb-run -a -s \"-screen 0 1200x2100x24\"");
-    return false;
-  }
-  if (!std::filesystem::exists(stage.scene)) {
-    state.SkipWithError(("no " + stage.scene + ": tools/stagegen.py --scale did not run (python3 missing?)").c_str());
-    return false;
-  }
-  return true;
+bool Ready(benchmark::State& state, const BenchStage& stage) {
+  const std::string why = CannotPlay(stage);
+  if (!why.empty()) state.SkipWithError(why.c_str());
+  return why.empty();
 }
 
 // Runs zestlow with `args`; false when it failed. Sets its peak resident memory in MB.
@@ -132,7 +102,7 @@ double FrameAt(const std::string& file, int64_t frame) {
   return -1;
 }
 
-void BM_Start(benchmark::State& state, const Stage& stage) {
+void BM_Start(benchmark::State& state, const BenchStage& stage) {
   if (!Ready(state, stage)) return;
   const std::string profile = (kDataDir / "start.csv").string(), summary = (kDataDir / "start.json").string();
   std::vector<double> ms;
@@ -156,72 +126,34 @@ void BM_Start(benchmark::State& state, const Stage& stage) {
   std::filesystem::remove_all(kDataDir);
 }
 
-void BM_Frame(benchmark::State& state, const Stage& stage, bool sweep) {
+void BM_Frame(benchmark::State& state, const BenchStage& stage, bool sweep) {
   if (!Ready(state, stage)) return;
-  std::filesystem::remove_all(kDataDir);
-  std::filesystem::create_directories(kDataDir);
-  Store store(kDataDir);
-  Store::SetCurrent(&store);
-  Log::SetQuiet(true);
-  Assets::SetOverrideDir(ZL_SCALE_DIR);
-  {
-    Engine engine;
-    AutoPlayer finger;
-    Random::Seed(1);
-    engine.SetScreen(kWidth, kHeight);
-    WindowOptions wo;
-    wo.width = kWidth;
-    wo.height = kHeight;
-    wo.resizable = false;
-    auto window = GlWindow::Open(wo);
-    engine.SetPointerSource(&finger);
-    LoadSceneFile(stage.scene);
-    PartRoot* hole_root = nullptr;
-    for (const auto& root : engine.roots())
-      if (Node* n = root->name() == "App" ? root->Find("GameHole") : nullptr) hole_root = n->GetComponent<PartRoot>();
-    // Played without drawing up to the moment.
-    double until = sweep ? 120 : 3;
-    bool in_sweep = false;
-    for (int i = 0; i < 60 * 120 && engine.frameTime() < until; ++i) {
-      engine.Frame(1.0f / 60);
-      if (sweep && !in_sweep && hole_root && hole_root->mode() == "Sweep") {
-        in_sweep = true;
-        until = engine.frameTime() + 1;
-      }
-    }
-    Renderer& renderer = engine.AddSystem<Renderer>(window);
-    engine.SetProfiling(true);
-    auto frame = [&](std::vector<double>* frame_ms, std::vector<double>* render_ms, std::vector<double>* logic_ms) {
+  PlayedStage game(stage, sweep);
+  Engine& engine = game.engine();
+  engine.SetProfiling(true);
+  for (int i = 0; i < 30; ++i) game.Frame();
+  glFinish();
+  std::vector<double> frame_ms, render_ms, logic_ms;
+  const double cpu_before = ProcessCpuSeconds();
+  for (auto _ : state)
+    for (int i = 0; i < 120; ++i) {
       double render_before = engine.SystemSeconds<Renderer>();
       auto t0 = std::chrono::steady_clock::now();
       engine.Frame(1.0f / 60);
       auto t1 = std::chrono::steady_clock::now();
-      SDL_PumpEvents();
-      renderer.PresentToWindow();
-      window->Swap();
+      game.Show();
       auto t2 = std::chrono::steady_clock::now();
-      if (!frame_ms) return;
       double render = (engine.SystemSeconds<Renderer>() - render_before) * 1000 +
                       std::chrono::duration<double, std::milli>(t2 - t1).count();
-      frame_ms->push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-      render_ms->push_back(render);
-      logic_ms->push_back(frame_ms->back() - render);
-    };
-    for (int i = 0; i < 30; ++i) frame(nullptr, nullptr, nullptr);
-    glFinish();
-    std::vector<double> frame_ms, render_ms, logic_ms;
-    const double cpu_before = ProcessCpuSeconds();
-    for (auto _ : state)
-      for (int i = 0; i < 120; ++i) frame(&frame_ms, &render_ms, &logic_ms);
-    state.counters["frame_ms"] = Median(frame_ms);
-    state.counters["render_ms"] = Median(render_ms);
-    state.counters["logic_ms"] = Median(logic_ms);
-    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpu_before) * 1000 / static_cast<double>(frame_ms.size());
-    if (sweep && hole_root && hole_root->mode() != "Sweep") state.SkipWithError("the Sweep part did not begin");
-  }
-  Assets::SetOverrideDir({});
-  Store::SetCurrent(nullptr);
-  std::filesystem::remove_all(kDataDir);
+      frame_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+      render_ms.push_back(render);
+      logic_ms.push_back(frame_ms.back() - render);
+    }
+  state.counters["frame_ms"] = Median(frame_ms);
+  state.counters["render_ms"] = Median(render_ms);
+  state.counters["logic_ms"] = Median(logic_ms);
+  state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpu_before) * 1000 / static_cast<double>(frame_ms.size());
+  if (sweep && !game.inSweep()) state.SkipWithError("the Sweep part did not begin");
 }
 
 }  // namespace
@@ -229,11 +161,11 @@ void BM_Frame(benchmark::State& state, const Stage& stage, bool sweep) {
 int main(int argc, char** argv) {
   // The programs first, while this one is small: a started program's peak counts what it shared
   // with this one before it was replaced.
-  for (const Stage& stage : Stages())
+  for (const BenchStage& stage : BenchStages())
     benchmark::RegisterBenchmark((std::string("Start/") + stage.name).c_str(), BM_Start, stage)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(5);
-  for (const Stage& stage : Stages()) {
+  for (const BenchStage& stage : BenchStages()) {
     if (std::string(stage.name) != "stress")  // its lawn is about the 10x one's; its Hole part is the one that counts
       benchmark::RegisterBenchmark((std::string("Frame/Sweep/") + stage.name).c_str(), BM_Frame, stage, true)
           ->Unit(benchmark::kMillisecond)

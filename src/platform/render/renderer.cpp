@@ -145,6 +145,42 @@ struct GpuMesh {
   int64_t last_used = 0;
 };
 
+// A mesh as the GPU takes it: position and normal a vertex (normals made from the triangles
+// when the mesh has none), and the triangles that fit its vertices; false when some did not.
+bool MeshArrays(const Mesh& mesh, std::vector<float>& data, std::vector<uint32_t>& indices) {
+  const size_t n = mesh.vertices.size();
+  // Triangles that point past the vertices are dropped rather than drawn from garbage.
+  indices.clear();
+  indices.reserve(mesh.indices.size());
+  bool bad = false;
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+    if (a >= n || b >= n || c >= n) {
+      bad = true;
+      continue;
+    }
+    indices.insert(indices.end(), {a, b, c});
+  }
+  // Missing normals are made from the triangles.
+  std::vector<Vec3> normals = mesh.normals;
+  if (normals.size() != n) {
+    normals.assign(n, Vec3{});
+    for (size_t t = 0; t < indices.size(); t += 3) {
+      Vec3 a = mesh.vertices[indices[t]], b = mesh.vertices[indices[t + 1]], c = mesh.vertices[indices[t + 2]];
+      Vec3 fn = Cross(b - a, c - a);
+      for (int k = 0; k < 3; ++k) normals[indices[t + k]] += fn;
+    }
+    for (Vec3& v : normals) v = v.Normalized();
+  }
+  data.clear();
+  data.reserve(n * 6);
+  for (size_t i = 0; i < n; ++i) {
+    const Vec3 &p = mesh.vertices[i], &q = normals[i];
+    data.insert(data.end(), {p.x, p.y, p.z, q.x, q.y, q.z});
+  }
+  return !bad && mesh.indices.size() % 3 == 0;
+}
+
 struct Plane {
   Vec3 n;
   float d;
@@ -376,6 +412,13 @@ struct Renderer::Impl {
   int64_t frame = 0;
   bool mesh_error_reported = false;
 
+  // The frame being recorded, the pass being drawn and the meshes recorded so far.
+  FrameRecord* record = nullptr;
+  FrameRecord::Pass pass = FrameRecord::Pass::Opaque;
+  std::unordered_map<const GpuMesh*, int> recorded_meshes;
+  void RecordView(const Camera& cam, const View& view, const ShadowBox& box, const Light& sun, float strength);
+  void RecordRuns();
+
   // This frame's.
   std::vector<Camera*> cameras;
   Light* light = nullptr;
@@ -501,6 +544,7 @@ Renderer::~Renderer() {
 }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
+void Renderer::RecordNextFrame(FrameRecord* record) { impl_->record = record; }
 int64_t Renderer::framesDrawn() const { return impl_->frame; }
 void Renderer::SetDrawsAtFrameEnd(bool draws) { impl_->draws_at_frame_end = draws; }
 void Renderer::OnFrameEnd() {
@@ -657,39 +701,11 @@ GpuMesh* Renderer::Impl::Upload(const MeshPtr& mesh) {
     }
     glBindVertexArray(0);
   }
-  const size_t n = mesh->vertices.size();
-  // Triangles that point past the vertices are dropped rather than drawn from garbage.
+  std::vector<float> data;
   std::vector<uint32_t> indices;
-  indices.reserve(mesh->indices.size());
-  bool bad = false;
-  for (size_t t = 0; t + 2 < mesh->indices.size(); t += 3) {
-    uint32_t a = mesh->indices[t], b = mesh->indices[t + 1], c = mesh->indices[t + 2];
-    if (a >= n || b >= n || c >= n) {
-      bad = true;
-      continue;
-    }
-    indices.insert(indices.end(), {a, b, c});
-  }
-  if ((bad || mesh->indices.size() % 3 != 0) && !mesh_error_reported) {
+  if (!MeshArrays(*mesh, data, indices) && !mesh_error_reported) {
     Log::Error("mesh \"" + mesh->name + "\" has triangles that do not fit its vertices; they are left out");
     mesh_error_reported = true;
-  }
-  // Missing normals are made from the triangles.
-  std::vector<Vec3> normals = mesh->normals;
-  if (normals.size() != n) {
-    normals.assign(n, Vec3{});
-    for (size_t t = 0; t < indices.size(); t += 3) {
-      Vec3 a = mesh->vertices[indices[t]], b = mesh->vertices[indices[t + 1]], c = mesh->vertices[indices[t + 2]];
-      Vec3 fn = Cross(b - a, c - a);
-      for (int k = 0; k < 3; ++k) normals[indices[t + k]] += fn;
-    }
-    for (Vec3& v : normals) v = v.Normalized();
-  }
-  std::vector<float> data;
-  data.reserve(n * 6);
-  for (size_t i = 0; i < n; ++i) {
-    const Vec3 &p = mesh->vertices[i], &q = normals[i];
-    data.insert(data.end(), {p.x, p.y, p.z, q.x, q.y, q.z});
   }
   glBindVertexArray(0);
   glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -710,6 +726,15 @@ void Renderer::Render() {
   ++r.frame;
   r.stats = {};
   r.EnsureFrame(w, h);
+  if (r.record) {
+    *r.record = {};
+    r.record->width = w, r.record->height = h;
+    const std::string header = kGlslHeader;
+    r.record->lit_vertex = header + kLitVertex, r.record->lit_fragment = header + kLitFragment;
+    r.record->see_through_fragment = header + "#define SEE_THROUGH\n" + kLitFragment;
+    r.record->depth_vertex = header + kDepthVertex, r.record->depth_fragment = header + kDepthFragment;
+    r.recorded_meshes.clear();
+  }
   r.scene = &RenderScene::Of(engine);
   r.scene->Sync();
   r.cameras = r.scene->cameras();
@@ -737,6 +762,7 @@ void Renderer::Render() {
   for (Camera* cam : r.cameras) r.DrawCamera(*cam);
   r.stats.cameras = static_cast<int>(r.cameras.size());
   if (scaled) r.ShowWorldInFrame();
+  r.record = nullptr;  // the world is recorded; the UI is not
 
   // Screen canvases over everything, in screen pixels from the bottom left, on the near
   // plane: the depth test that world canvases need passes everywhere for them.
@@ -783,6 +809,7 @@ void Renderer::Impl::DrawCamera(const Camera& cam) {
   const Light& sun = light ? *light : kDefaultSun;
   const float strength = Clamp01(sun.shadowStrength);
   const ShadowBox box = ShadowBoxFor(cam, view, std::min(cam.farClip, sun.shadowDistance));
+  if (record) RecordView(cam, view, box, sun, strength);
   DrawShadowMap(box, view, strength);
   ClearView(cam, view);
   glActiveTexture(GL_TEXTURE1);
@@ -882,6 +909,7 @@ void Renderer::Impl::DrawShadowMap(const ShadowBox& box, const View& view, float
   if (strength <= 0) return;
   glUseProgram(depth);
   SetUniform(depth, "u_view_proj", box.view_proj);
+  pass = FrameRecord::Pass::Shadow;
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   glEnable(GL_CULL_FACE);
@@ -919,6 +947,7 @@ void Renderer::Impl::UseLit(GLuint program, const Camera& cam, const View& v, co
 }
 
 void Renderer::Impl::DrawOpaque(const View& v) {
+  pass = FrameRecord::Pass::Opaque;
   glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
   DrawBatches(
@@ -961,6 +990,7 @@ bool Renderer::Impl::CollectSeeThrough(const View& v) {
 
 // Drawn over the opaque copies, blended with what they cover.
 void Renderer::Impl::DrawSeeThrough() {
+  pass = FrameRecord::Pass::SeeThrough;
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -1022,6 +1052,7 @@ void Renderer::Impl::DrawBatches(const Sight& sight, Take&& take, int* instances
 }
 
 void Renderer::Impl::DrawRuns(bool stencil) {
+  if (record) RecordRuns();
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
   for (const Run& r : runs) {
     if (stencil) SetStencil(r.stencil);
@@ -1036,6 +1067,38 @@ void Renderer::Impl::DrawRuns(bool stencil) {
   glBindVertexArray(0);
   glFrontFace(GL_CCW);
   if (stencil) SetStencil(StencilUse::None);
+}
+
+void Renderer::Impl::RecordView(const Camera& cam, const View& v, const ShadowBox& box, const Light& sun,
+                                float strength) {
+  FrameRecord::View& out = record->views.emplace_back();
+  out.x = v.x, out.y = v.y, out.w = v.w, out.h = v.h;
+  out.background = cam.backgroundColor;
+  out.view_proj = v.view_proj, out.light_view_proj = box.view_proj;
+  out.eye = v.eye, out.forward = v.forward, out.to_light = -box.light_dir;
+  out.light_color = Vec3{sun.color.r, sun.color.g, sun.color.b} * sun.intensity;
+  out.sky = {sun.ambientSky.r, sun.ambientSky.g, sun.ambientSky.b};
+  out.ground = {sun.ambientGround.r, sun.ambientGround.g, sun.ambientGround.b};
+  out.normal_offset = box.texel * 1.5f, out.orthographic = cam.orthographic ? 1.0f : 0.0f;
+  out.shadow_strength = strength;
+}
+
+void Renderer::Impl::RecordRuns() {
+  for (const Run& run : runs) {
+    auto [at, added] = recorded_meshes.try_emplace(run.mesh, static_cast<int>(record->meshes.size()));
+    if (added) {
+      FrameRecord::Mesh& m = record->meshes.emplace_back();
+      if (MeshPtr source = run.mesh->source.lock()) MeshArrays(*source, m.vertices, m.indices);
+    }
+    FrameRecord::Draw& d = record->draws.emplace_back();
+    d.view = static_cast<int>(record->views.size()) - 1;
+    d.pass = pass;
+    d.mesh = at->second;
+    d.mirrored = run.mirrored;
+    d.stencil = run.stencil;
+    d.count = static_cast<int>(run.count);
+    d.copies.assign(&staging[run.begin * kFloatsPerInstance], &staging[(run.begin + run.count) * kFloatsPerInstance]);
+  }
 }
 
 void Renderer::Impl::DrawCanvases(const std::vector<UiSystem::Batch>& batches, const Mat4& view_proj) {

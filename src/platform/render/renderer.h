@@ -29,13 +29,17 @@
 // Lighting: one directional light (the first Light component enabled; a default sun when the
 // scene has none) with a soft shadow map, and an ambient term blended from sky to ground colour.
 // An unlit renderer shows its flat colour (the hole's dark opening).
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/component.h"
 #include "platform/core/engine.h"
 #include "platform/core/math.h"
 #include "platform/render/bitmap.h"
+#include "platform/scene/mesh.h"
 
 namespace zl {
 
@@ -61,6 +65,38 @@ struct RenderStats {
   int batches = 0;    // instanced draw calls of the 3D pass (shadow pass included)
   int instances = 0;  // mesh copies drawn by the cameras
   int ui_quads = 0;
+};
+
+// What one frame drew of the world, for a program that draws the same triangles the same way
+// (bench/reference_renderer.c): the shader programs' sources, each mesh as the GPU got it, each
+// camera's view with its shadow box, and every instanced draw in order with its copies.
+struct FrameRecord {
+  enum class Pass { Shadow = 0, Opaque = 1, SeeThrough = 2 };
+  struct Mesh {
+    std::vector<float> vertices;  // position and normal, 6 floats a vertex
+    std::vector<uint32_t> indices;
+  };
+  struct View {
+    int x = 0, y = 0, w = 0, h = 0;  // in the frame's pixels
+    Color background;
+    Mat4 view_proj, light_view_proj;
+    Vec3 eye, forward, to_light, light_color, sky, ground;
+    float normal_offset = 0, orthographic = 0, shadow_strength = 0;
+  };
+  struct Draw {
+    int view = 0;
+    Pass pass = Pass::Opaque;
+    int mesh = 0;
+    bool mirrored = false;
+    StencilUse stencil = StencilUse::None;
+    int count = 0;
+    std::vector<float> copies;  // 24 floats a copy: model matrix, colour, unlit and 3 zeros
+  };
+  int width = 0, height = 0;
+  std::string lit_vertex, lit_fragment, see_through_fragment, depth_vertex, depth_fragment;
+  std::vector<Mesh> meshes;
+  std::vector<View> views;
+  std::vector<Draw> draws;
 };
 
 class Renderer : public EngineSystem {
@@ -108,6 +144,8 @@ class Renderer : public EngineSystem {
   // bottom left), to map the mouse onto the screen.
   Rect presentedRect() const;
   const RenderStats& stats() const;
+  // The next frame drawn fills `record` with what it drew of the world (not the UI).
+  void RecordNextFrame(FrameRecord* record);
 
  private:
   struct Impl;

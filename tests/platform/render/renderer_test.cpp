@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -280,6 +281,48 @@ TEST_F(RenderTest, CasterOutsideTheViewStillShadowsWhatIsInIt) {
   EXPECT_LT(shaded.Average(Rect(10, 58, 10, 4)).g, lit.Average(Rect(10, 58, 10, 4)).g - 0.15f);
   wall->SetEnabled(true);
   EXPECT_EQ(Draw().rgba, shaded.rgba);
+}
+
+// A recorded frame holds what it drew of the world: its view, each mesh once as the GPU got
+// it, and every draw in order with its pass and its copies where the nodes stand.
+TEST_F(RenderTest, ARecordedFrameHoldsItsViewMeshesAndDraws) {
+  AddCamera({0, 0, 0}, {0, 0, 0}, Color::Black());
+  AddMesh("box", {-1.5f, 0, 8}, {1, 1, 1}, Color::Red());
+  AddMesh("box", {1.5f, 0, 8}, {1, 1, 1}, Color::Red());
+  AddMesh("sphere", {0, 1.5f, 8}, {1, 1, 1}, {0, 0, 1, 0.5f});  // see-through, and casting a shadow
+  AddMesh("box", {0, 0, -20}, {1, 1, 1}, Color::Red());         // behind the camera, and its shadow too
+  FrameRecord record;
+  renderer->RecordNextFrame(&record);
+  Bitmap drawn = Draw();
+  EXPECT_EQ(record.width, 80);
+  EXPECT_EQ(record.height, 120);
+  ASSERT_EQ(record.views.size(), 1u);
+  EXPECT_EQ(record.views[0].w, 80);
+  ASSERT_EQ(record.meshes.size(), 2u);
+  for (const FrameRecord::Mesh& m : record.meshes) {
+    EXPECT_EQ(m.vertices.size() % 6, 0u);
+    EXPECT_FALSE(m.indices.empty());
+  }
+  std::vector<std::pair<FrameRecord::Pass, int>> draws;
+  for (const FrameRecord::Draw& d : record.draws) {
+    draws.emplace_back(d.pass, d.count);
+    ASSERT_EQ(d.copies.size(), static_cast<size_t>(d.count) * 24);
+  }
+  // The passes in order; within one, meshes as large as each other in either order.
+  using P = FrameRecord::Pass;
+  std::sort(draws.begin(), draws.begin() + 2);
+  EXPECT_EQ(draws,
+            (std::vector<std::pair<P, int>>{{P::Shadow, 1}, {P::Shadow, 2}, {P::Opaque, 2}, {P::SeeThrough, 1}}));
+  const FrameRecord::Draw& boxes = record.draws[2];
+  std::vector<float> xs = {boxes.copies[12], boxes.copies[24 + 12]};
+  std::sort(xs.begin(), xs.end());
+  EXPECT_EQ(xs, (std::vector<float>{-1.5f, 1.5f}));
+  EXPECT_FLOAT_EQ(record.draws[3].copies[19], 0.5f);  // the sphere's alpha
+  // Only that frame is recorded.
+  AddMesh("cone", {0, -1.5f, 8}, {1, 1, 1}, Color::Green());
+  Draw();
+  EXPECT_EQ(record.draws.size(), 4u);
+  EXPECT_FALSE(drawn.empty());
 }
 
 TEST_F(RenderTest, GeneratedMeshIsUploadedAgainWhenItsVersionChanges) {
