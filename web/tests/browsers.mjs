@@ -34,7 +34,10 @@ const mobileUserAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel) AppleWebKit/537.
 // served in the page's head before any other script.
 export const errorProbe = `<script>
 window.__zlErrors = [];
-addEventListener('error', function (e) { __zlErrors.push('page error: ' + (e.message || e.error)); });
+addEventListener('error', function (e) {
+  var stack = e.error && e.error.stack ? '\n' + String(e.error.stack).split('\n').slice(0, 12).join('\n') : '';
+  __zlErrors.push('page error: ' + (e.message || e.error) + stack);
+});
 addEventListener('unhandledrejection', function (e) { __zlErrors.push('unhandled rejection: ' + e.reason); });
 (function () {
   var original = console.error;
@@ -139,12 +142,13 @@ function freePort() {
 }
 
 // A virtual X display for the browsers that need one, started with the first of them and
-// ended with the process (it does not keep the process alive).
+// ended with the process (it does not keep the process alive). Without -noreset the server
+// resets as the last browser leaves, and a browser that opens just then finds no display.
 let display = null;
 function virtualDisplay() {
   if (display) return display;
   display = new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'],
       { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
     let out = '', err = '';
     xvfb.stderr.on('data', (d) => { err += d; });
@@ -186,13 +190,13 @@ class WebKitBrowser {
       await new Promise((r) => setTimeout(r, 100));
     }
   }
-  async command(method, path, body) {
+  async command(method, path, body, timeout = 120_000) {
     const what = `WebDriver ${method} ${path.replace(/^\/session\/[^/]+/, '')}`;
     let res;
     try {
       res = await fetch(this.url + path, {
         method, headers: { 'Content-Type': 'application/json; charset=utf-8' }, body: body ? JSON.stringify(body) : undefined,
-        signal: AbortSignal.timeout(120_000),
+        signal: AbortSignal.timeout(timeout),
       });
     } catch (e) {
       throw new Error(`${what} ${JSON.stringify(body ?? '').slice(0, 200)}: ${e.message}`);
@@ -204,9 +208,10 @@ class WebKitBrowser {
   async newPage(screen) {
     await this.ready;
     const args = ['--automation', ...(this.webgl ? [] : ['--enable-webgl=false'])];
-    const created = await this.command('POST', '/session', {
-      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser, args } } },
-    });
+    const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser, args } } };
+    // A MiniBrowser that dies as it starts leaves the driver waiting: one more try with a fresh one.
+    const created = await this.command('POST', '/session', { capabilities }, 45_000)
+      .catch(() => this.command('POST', '/session', { capabilities }, 45_000));
     this.version ||= `MiniBrowser (WebKitGTK) ${created.capabilities.browserVersion}`;
     const page = new WebKitPage(this, created.sessionId);
     this.sessions.add(page);

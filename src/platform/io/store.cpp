@@ -603,12 +603,18 @@ Store::Closing Store::Close() {
   return out;
 }
 
+// A destructor must not throw: an allocation failing while the closing message is made
+// would otherwise end the program before the recovery file is written.
 Store::~Store() {
   if (g_store == this) g_store = nullptr;
-  if (closed_ && changes_ != changes_at_close_)
-    Log::Error("store: these values were set after the store closed and are not saved:" + PendingKeys());
-  Closing c = Close();
-  if (c.outcome != Closing::Outcome::Written) Log::Error("store: " + c.message);
+  try {
+    if (closed_ && changes_ != changes_at_close_)
+      Log::Error("store: these values were set after the store closed and are not saved:" + PendingKeys());
+    Closing c = Close();
+    if (c.outcome != Closing::Outcome::Written) Log::Error("store: " + c.message);
+  } catch (...) {
+    CloseDb();
+  }
 }
 
 // ---- Values ----
@@ -630,8 +636,13 @@ void Store::Written() {
 }
 
 Store::Batch::Batch(Store& store) : store_(store) { ++store_.batch_depth_; }
+// The batch's writes stay pending when the flush cannot even be tried; the store's close writes them.
 Store::Batch::~Batch() {
-  if (--store_.batch_depth_ == 0) store_.Written();
+  if (--store_.batch_depth_ != 0) return;
+  try {
+    store_.Written();
+  } catch (...) {
+  }
 }
 
 const Store::Row* Store::Find(std::string_view key) const {
