@@ -24,17 +24,7 @@ packages=(
 for arg in "$@"; do
   [ "$arg" = "fuzz" ] && packages+=(clang-14 libclang-rt-14-dev)
 done
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "zestlow: installing missing Debian packages: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$root/tools/install_packages.sh" "${packages[@]}"
 
 jobs="${ZL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 if [ -n "${ZL_WERROR:-}" ]; then
