@@ -37,7 +37,7 @@ void Write(const fs::path& file, const std::string& text) {
 // A file of `bytes` that takes no room on the disk.
 fs::path Sparse(const fs::path& file, uintmax_t bytes) {
   fs::create_directories(file.parent_path());
-  std::ofstream{file};
+  std::ofstream(file).close();
   fs::resize_file(file, bytes);
   return file;
 }
