@@ -12,43 +12,26 @@
 //                         program's for the same frame, ratio the two; ours_frame_ms and
 //                         ref_frame_ms the median wall times; draws the recorded draw calls.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "measure.h"
 #include "platform/render/gl.h"
 #include "platform/ui/canvas.h"
 #include "played_stage.h"
-
-extern char** environ;
 
 using namespace zl;
 
 namespace {
 
 constexpr int kFrames = 120;
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
 
 // The frame file reference_renderer.c reads, all numbers 4 bytes in the machine's order.
 class FrameWriter {
@@ -99,24 +82,12 @@ class FrameWriter {
 // Runs the reference program on the frame file; its "frames=N cpu_ms=C frame_ms=F" line.
 std::string RunReference(const std::string& frame_file) {
   const std::string out_file = frame_file + ".out", frames = std::to_string(kFrames);
-  std::vector<std::string> args = {ZL_REFERENCE, frame_file, frames};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, ZL_REFERENCE, &io, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&io);
-  if (spawned != 0) return {};
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const ProgramRun run = RunProgram({ZL_REFERENCE, frame_file, frames}, out_file);
   std::ifstream in(out_file);
   std::string line;
   std::getline(in, line);
   std::remove(out_file.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? line : std::string();
+  return run.ok ? line : std::string();
 }
 
 double Field(const std::string& line, const std::string& name) {

@@ -20,27 +20,22 @@
 // The game is played to the moment without drawing (the renderer joins then, and draws 30
 // frames before the measured ones), so the curve takes a minute, not ten.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "measure.h"
 #include "platform/render/gl.h"
 #include "played_stage.h"
-
-extern char** environ;
 
 using namespace zl;
 
@@ -49,43 +44,17 @@ namespace {
 const std::filesystem::path kDataDir =
     std::filesystem::temp_directory_path() / ("zl_scale_bench." + std::to_string(getpid()));
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 bool Ready(benchmark::State& state, const BenchStage& stage) {
   const std::string why = CannotPlay(stage);
   if (!why.empty()) state.SkipWithError(why.c_str());
   return why.empty();
 }
 
-// Runs zestlow with `args`; false when it failed. Sets its peak resident memory in MB.
-bool RunProgram(std::vector<std::string> args, double& peak_mb) {
+// Runs zestlow on the scale stages with `args` to its end.
+ProgramRun RunZestlow(std::vector<std::string> args) {
   std::filesystem::create_directories(kDataDir);
   args.insert(args.begin(), {ZL_PROGRAM, "--quiet", "--data-dir", kDataDir.string(), "--assets", ZL_SCALE_DIR});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, ZL_PROGRAM, &io, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&io);
-  if (spawned != 0) return false;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return RunProgram(std::move(args));
 }
 
 // The at_ms of frame `frame` in a --profile file; negative when it has none.
@@ -109,17 +78,15 @@ void BM_Start(benchmark::State& state, const BenchStage& stage) {
   double peak = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(kDataDir);
-    double mb = 0;
-    if (!RunProgram({"--scene", stage.scene, "--seconds", "2", "--autoplay", "--seed", "1", "--profile", profile,
-                     "--summary", summary},
-                    mb))
-      return state.SkipWithError("zestlow failed");
+    const ProgramRun run = RunZestlow({"--scene", stage.scene, "--seconds", "2", "--autoplay", "--seed", "1",
+                                       "--profile", profile, "--summary", summary});
+    if (!run.ok) return state.SkipWithError("zestlow failed");
     std::ifstream in(summary);
     int64_t ready = nlohmann::json::parse(in).at("boot").at("ready_frame").get<int64_t>();
     double at = FrameAt(profile, ready);
     if (at < 0) return state.SkipWithError("the profile has no row for the frame the boot became ready in");
     ms.push_back(at);
-    peak = std::max(peak, mb);
+    peak = std::max(peak, run.peak_mb);
   }
   state.counters["start_ms"] = Median(ms);
   state.counters["peak_mb"] = peak;

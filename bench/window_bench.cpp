@@ -21,24 +21,21 @@
 // bench/compare_window.sh runs this program built from an earlier commit and from the
 // working tree one after the other and prints the figures side by side.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AutoPlayer.h"
+#include "measure.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/io/store.h"
@@ -48,8 +45,6 @@
 #include "platform/scene/loader.h"
 #include "platform/window/window.h"
 
-extern char** environ;
-
 using namespace zl;
 
 namespace {
@@ -58,46 +53,17 @@ namespace {
 const std::filesystem::path kDataDir =
     std::filesystem::temp_directory_path() / ("zl_window_bench." + std::to_string(getpid()));
 
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
-  return v[v.size() / 2];
-}
-
-// CPU time of every thread of this process: the game's and the software rasteriser's.
-double ProcessCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 bool HasDisplay(benchmark::State& state) {
   if (std::getenv("DISPLAY")) return true;
   state.SkipWithError("needs a display: run it under xvfb-run -a -s \"-screen 0 1200x2100x24\"");
   return false;
 }
 
-// Runs zestlow with `args` to its end; returns the wall time in seconds and sets the peak
-// resident memory in MB.
-double RunProgram(std::vector<std::string> args, double& peak_mb) {
+// Runs zestlow with `args` to its end.
+ProgramRun RunZestlow(std::vector<std::string> args) {
   std::filesystem::create_directories(kDataDir);
   args.insert(args.begin(), {ZL_PROGRAM, "--quiet", "--data-dir", kDataDir.string()});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t io;
-  posix_spawn_file_actions_init(&io);
-  posix_spawn_file_actions_addopen(&io, 1, "/dev/null", O_WRONLY, 0);
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, ZL_PROGRAM, &io, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&io);
-  peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return RunProgram(std::move(args));
 }
 
 // The at_ms column of the first frame in a --profile file.
@@ -121,9 +87,9 @@ void BM_ColdStart(benchmark::State& state) {
   std::vector<double> ms, first_swap;
   double peak = 0;
   for (auto _ : state) {
-    double mb = 0, s = RunProgram({"--seconds", "0", "--profile", profile}, mb);
-    if (s < 0) return state.SkipWithError("zestlow --seconds 0 failed");
-    ms.push_back(s * 1000), peak = std::max(peak, mb);
+    const ProgramRun run = RunZestlow({"--seconds", "0", "--profile", profile});
+    if (!run.ok) return state.SkipWithError("zestlow --seconds 0 failed");
+    ms.push_back(run.seconds * 1000), peak = std::max(peak, run.peak_mb);
     double at_ms = 0;
     if (!FirstFrameAt(profile, at_ms)) return state.SkipWithError("zestlow --profile wrote no frame with its at_ms");
     first_swap.push_back(at_ms);
@@ -141,10 +107,9 @@ void BM_TenSeconds(benchmark::State& state) {
   const std::string screen = std::to_string(width) + "x" + std::to_string(width * 16 / 9);
   double peak = 0;
   for (auto _ : state) {
-    double mb = 0;
-    if (RunProgram({"--seconds", "10", "--autoplay", "--screen", screen}, mb) < 0)
-      return state.SkipWithError("zestlow --seconds 10 failed");
-    peak = std::max(peak, mb);
+    const ProgramRun run = RunZestlow({"--seconds", "10", "--autoplay", "--screen", screen});
+    if (!run.ok) return state.SkipWithError("zestlow --seconds 10 failed");
+    peak = std::max(peak, run.peak_mb);
   }
   state.counters["peak_mb"] = peak;
   std::filesystem::remove_all(kDataDir);
