@@ -27,6 +27,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/platform.h"
 #include "platform/core/random.h"
 #include "platform/io/instance_lock.h"
 #include "platform/io/pointer_script.h"
@@ -59,13 +60,6 @@ bool ParseWhole(const std::string& text, Int min, Int max, Int& out) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
   return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
 }
-
-// The browser's build has no threads: there the scene is built when the window is open.
-#ifdef __EMSCRIPTEN__
-constexpr std::launch kBuildAside = std::launch::deferred;
-#else
-constexpr std::launch kBuildAside = std::launch::async;
-#endif
 
 // The screen of a headless run, in pixels: the portrait reference; and the window's first size.
 constexpr std::pair<int, int> kHeadlessScreen{1080, 1920};
@@ -619,11 +613,11 @@ class GameRun {
     zl::SkipComposeTable();  // before the worker starts: it changes the environment
     try {
       window_ = zl::OpenRunWindow(w_, [this] {
-        built_ = std::async(kBuildAside, [this] { return zl::BuildSceneFile(scene_); });
+        built_ = std::async(zl::kAsideLaunch, [this] { return zl::BuildSceneFile(scene_); });
         // Making the glyphs of the first texts would cost the first frame some 15 ms: the
         // printable ASCII ones are made aside too (nothing else touches the font before the
         // window loop runs).
-        if (kBuildAside == std::launch::async) glyphs_ = std::async(std::launch::async, MakeAsciiGlyphs);
+        if (!zl::kInBrowser) glyphs_ = std::async(std::launch::async, MakeAsciiGlyphs);
       });
     } catch (const std::exception& e) {
       zl::Log::Error(e.what());

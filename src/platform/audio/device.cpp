@@ -6,6 +6,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/core/log.h"
+#include "platform/core/platform.h"
 
 namespace zl {
 
@@ -13,9 +14,7 @@ namespace {
 // True when this machine plainly has nothing to play sound on: no sound card and no sound
 // server. Asking ALSA then only fills the terminal with its complaints.
 bool NothingToPlayOn() {
-#ifdef __EMSCRIPTEN__
-  return false;  // the browser always has its audio context
-#endif
+  if (kInBrowser) return false;  // the browser always has its audio context
   namespace fs = std::filesystem;
   std::error_code ec;
   if (fs::exists("/dev/snd", ec)) return false;

@@ -12,10 +12,7 @@
 #include <thread>
 
 #include "platform/core/log.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
+#include "platform/io/store_commits.h"
 
 namespace zl {
 namespace {
@@ -253,17 +250,7 @@ sqlite3* Store::Connect(int flags, const char* uri_options, Failure& failure, Lo
       result = LoadResult::Unreadable;
       return nullptr;
     }
-#ifdef __EMSCRIPTEN__
-    // In the browser the file lives in memory until the page copies it to IndexedDB: ask the
-    // page for that copy after every commit.
-    sqlite3_commit_hook(
-        db,
-        [](void*) {
-          EM_ASM(if (Module.zlStoreWritten) Module.zlStoreWritten(););
-          return 0;
-        },
-        nullptr);
-#endif
+    WatchStoreCommits(db);
   }
   Statement check(db, "PRAGMA quick_check");
   rc = check.st ? sqlite3_step(check.st) : sqlite3_errcode(db);

@@ -3,30 +3,8 @@
 #include <stdexcept>
 #include <vector>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-#include <cstdlib>
-#endif
-
 namespace zl {
 
-std::string RendererName() {
-#ifdef __EMSCRIPTEN__
-  char* name = reinterpret_cast<char*>(EM_ASM_INT({
-    var gl = GL.currentContext && GL.currentContext.GLctx;
-    var info = gl && gl.getExtension("WEBGL_debug_renderer_info");
-    var text = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : (gl ? gl.getParameter(gl.RENDERER) : "");
-    return allocateUTF8(String(text));
-  }));
-  std::string text = name ? name : "";
-  std::free(name);
-  return text;
-#else
-  const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  return name ? name : "";
-#endif
-}
 namespace {
 
 // The info log of a shader or program, read with the matching pair of GL calls.

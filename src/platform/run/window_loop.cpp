@@ -5,24 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <tuple>
 
 #include "platform/core/log.h"
-#include "platform/io/store.h"
 #include "platform/render/bitmap.h"
 #include "platform/render/renderer.h"
-#include "platform/run/pause_overlay.h"
-#include "platform/run/stop_signal.h"
+#include "platform/run/window_run.h"
 #include "platform/window/window.h"
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-#include "platform/run/web_page.h"
-#endif
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace zl {
 
@@ -123,217 +111,6 @@ int FixedFrameClock::FramesDue(double real_dt) {
   return due;
 }
 
-namespace {
-
-// One run of the window loop.
-class WindowRun {
- public:
-  WindowRun(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindow> window, Renderer& renderer)
-      : engine_(engine), o_(o), window_(std::move(window)), renderer_(renderer) {
-    if (o_.use_mouse) engine_.SetPointerSource(&pointer_);
-  }
-  ~WindowRun() {
-    if (o_.use_mouse) engine_.SetPointerSource(nullptr);
-  }
-
-  void Loop(std::optional<ScreenshotTaker>& shots) {
-    while (Turn(shots)) {
-    }
-    if (o_.on_close) o_.on_close(window_->Place());
-  }
-
-  // Paused as by a lost focus (the browser's page was hidden).
-  void Pause() { SetPaused(true); }
-
-  // One turn: the events, then a frame played or the paused scene shown; false once the run
-  // is over.
-  bool Turn(std::optional<ScreenshotTaker>& shots) {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e);
-    if (quit_ || StopSignal::Received()) return false;
-    FitScreen();
-    if (paused_) {
-      ShowPaused();
-      return true;
-    }
-    return !PlayFrame(shots);
-  }
-
- private:
-  void HandleEvent(const SDL_Event& e) {
-    switch (e.type) {
-      case SDL_QUIT:
-        quit_ = true;
-        return;
-      case SDL_WINDOWEVENT:
-        // The player left. A game the built-in player or a replay drives plays on: nobody
-        // would be there to take it out of the pause.
-        if (o_.use_mouse && (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
-                             e.window.event == SDL_WINDOWEVENT_MINIMIZED || e.window.event == SDL_WINDOWEVENT_HIDDEN))
-          SetPaused(true);
-        return;
-      case SDL_KEYDOWN:
-        if (e.key.repeat) return;
-        if (e.key.keysym.sym == SDLK_p || e.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
-        if (e.key.keysym.sym == SDLK_F11) window_->ToggleFullscreen();
-        if (e.key.keysym.sym == SDLK_F1 && o_.on_developer_key) o_.on_developer_key();
-        return;
-      case SDL_MOUSEBUTTONDOWN:
-      case SDL_FINGERDOWN:
-        // While paused a tap plays on, and goes no further.
-        if (paused_ && IsTap(e)) {
-          SetPaused(false);
-          return;
-        }
-        break;
-      default:
-        break;
-    }
-    if (o_.use_mouse && !paused_)
-      pointer_.HandleEvent(
-          e, [this](float x, float y) { return ToScreen(x, y); }, WindowSize());
-  }
-
-  static bool IsTap(const SDL_Event& e) {
-    return e.type == SDL_FINGERDOWN ||
-           (e.type == SDL_MOUSEBUTTONDOWN && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT);
-  }
-
-  void SetPaused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    overlay_.Show(paused);
-    if (paused) pointer_.Release();
-    first_ = true;  // the time spent paused is no frame's time
-    if (o_.on_pause) o_.on_pause(paused);
-    engine_.NotifyApplicationPause(paused);
-  }
-
-  // The game's screen follows the window's drawable, in a portrait shape; a phone's screen
-  // (--screen) stays as it is.
-  void FitScreen() {
-    int w = 0, h = 0;
-    if (o_.screen) {
-      std::tie(w, h) = *o_.screen;
-    } else {
-      window_->DrawableSize(w, h);
-      std::tie(w, h) = PortraitScreen(w, h);
-    }
-    if (w == screen_w_ && h == screen_h_) return;
-    screen_w_ = w;
-    screen_h_ = h;
-    engine_.SetScreen(std::max(1, w), std::max(1, h));
-    if (o_.safe_area) engine_.SetSafeArea(*o_.safe_area);
-#ifdef __EMSCRIPTEN__
-    else
-      engine_.SetSafeArea(PageSafeArea(*window_, w, h));
-#endif
-  }
-
-  Vec2 WindowSize() const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_->sdl(), &w, &h);
-    return Vec2{static_cast<float>(w), static_cast<float>(h)};
-  }
-
-  // Window coordinates (top left) to screen pixels (bottom left), through where the frame
-  // is shown in the drawable.
-  Vec2 ToScreen(float wx, float wy) const {
-    int dw = 0, dh = 0;
-    window_->DrawableSize(dw, dh);
-    float scale = window_->PixelScale();
-    Vec2 d{wx * scale, dh - wy * scale};
-    Rect r = renderer_.presentedRect();
-    if (r.width <= 0 || r.height <= 0) return d;
-    return Vec2{(d.x - r.x) * engine_.screenWidth() / r.width, (d.y - r.y) * engine_.screenHeight() / r.height};
-  }
-
-  // Plays the frame of the real time that passed (with fixed steps: the fixed frames that are
-  // due) and shows it; true when the run has played its seconds or a stop signal came.
-  bool PlayFrame(std::optional<ScreenshotTaker>& shots) {
-    pointer_.BeginFrame();
-    int fps = o_.fps > 0 ? o_.fps : engine_.targetFrameRate() > 0 ? engine_.targetFrameRate() : 60;
-    Uint64 now = SDL_GetPerformanceCounter();
-    double real_dt = first_ ? 1.0 / fps : static_cast<double>(now - last_) / freq_;
-    first_ = false;
-    last_ = now;
-    const double end = o_.seconds >= 0 ? o_.seconds : INFINITY;
-    auto ended = [&] { return engine_.frameTime() >= end - 1e-9 || StopSignal::Received(); };
-    // Only the frame that is shown is drawn (and one that a screenshot is due of): a turn
-    // that plays several fixed frames to catch up draws the last of them alone.
-    auto play = [&](float dt, bool shown) {
-      // As headless, the store writes of one frame go to disk together, in one transaction.
-      std::optional<Store::Batch> frame_writes;
-      if (Store* store = Store::GetOrNull()) frame_writes.emplace(*store);
-      if (o_.frame_observer) o_.frame_observer->BeginFrame();
-      engine_.Frame(dt);
-      if (o_.frame_observer) o_.frame_observer->EngineFrameDone();
-      if (shown || ended() || (shots && shots->Due(engine_))) renderer_.Render();
-      if (shots) shots->AfterFrame(engine_, renderer_);
-      if (o_.after_frame) o_.after_frame();
-    };
-    if (o_.fixed_steps) {
-      for (int due = clock_.FramesDue(real_dt); due > 0 && !ended(); --due)
-        play(FixedFrameDelta(engine_.frameTime(), end), due == 1);
-    } else {
-      play(static_cast<float>(std::min(real_dt, end - engine_.frameTime())), true);
-    }
-    Present();
-    if (o_.frame_observer) o_.frame_observer->EndFrame();
-    if (ended()) return true;
-#ifndef __EMSCRIPTEN__  // the browser calls each turn at the display's rate
-    // Wait for the next frame's turn.
-    double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / freq_;
-    double wait = 1.0 / fps - spent;
-    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000));
-#endif
-    return false;
-  }
-
-  // The scene as it stood, under the overlay, a few times a second (a resize shows at once).
-  void ShowPaused() {
-    renderer_.Render();
-    Present();
-#ifndef __EMSCRIPTEN__
-    SDL_WaitEventTimeout(nullptr, 100);
-#endif
-  }
-
-  void Present() {
-    renderer_.PresentToWindow();
-    window_->Swap();
-    if (o_.after_present) o_.after_present(paused_);
-  }
-
-  Engine& engine_;
-  const WindowRunOptions& o_;
-  std::shared_ptr<GlWindow> window_;
-  Renderer& renderer_;
-  WindowPointer pointer_;
-  PauseOverlay overlay_;
-  bool paused_ = false;
-  bool quit_ = false;
-  bool first_ = true;
-  FixedFrameClock clock_;
-  int screen_w_ = -1, screen_h_ = -1;
-  const Uint64 freq_ = SDL_GetPerformanceFrequency();
-  Uint64 last_ = 0;
-};
-
-#ifdef __EMSCRIPTEN__
-WindowRun* g_page_run = nullptr;  // the browser's run, as long as the page
-#endif
-
-}  // namespace
-
-#ifdef __EMSCRIPTEN__
-// The page is being hidden (web/shell.html calls this before it stops the loop and saves the
-// store to IndexedDB): the game pauses as on a lost focus and saves what it holds.
-extern "C" EMSCRIPTEN_KEEPALIVE void zl_page_hidden() {
-  if (g_page_run) g_page_run->Pause();
-}
-#endif
-
 std::shared_ptr<GlWindow> OpenRunWindow(const WindowRunOptions& o, std::function<void()> video_started) {
   WindowOptions wo;
   wo.on_video_started = std::move(video_started);
@@ -373,27 +150,7 @@ int RunWindow(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWindo
     Log::Error(e.what());
     return 3;
   }
-#ifdef __EMSCRIPTEN__
-  // The browser calls one turn per display frame and never comes back here: the run and its
-  // options live on the heap, as long as the page.
-  if (shots) Log::Error("screenshots are not written in the browser; --screenshots is ignored");
-  auto* run = new WindowRun(engine, *new WindowRunOptions(o), window, *renderer);
-  g_page_run = run;
-  emscripten_set_main_loop_arg(
-      [](void* r) {
-        std::optional<ScreenshotTaker> none;
-        if (!static_cast<WindowRun*>(r)->Turn(none)) emscripten_cancel_main_loop();
-        PageFrameShown();
-      },
-      run, 0, 1);
-#endif
-#ifdef __GLIBC__
-  // What loading the scene and opening the window freed (the scene file's parse, the worker
-  // threads' scratch) goes back to the system before the first frames, when the GL driver
-  // takes the most.
-  malloc_trim(0);
-#endif
-  WindowRun(engine, o, window, *renderer).Loop(shots);
+  PlayTurns(engine, o, std::move(window), *renderer, shots);
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/core/platform.h"
+
 namespace zl {
 namespace {
 std::filesystem::path& OverrideDir() {
@@ -109,15 +111,8 @@ std::shared_ptr<const TextAsset> TextAsset::FromText(std::string text, std::stri
   return std::make_shared<const TextAsset>(std::move(name), std::move(text));
 }
 
-// The browser build has no threads: there the load runs when the game first asks for it.
-#ifdef __EMSCRIPTEN__
-constexpr std::launch kLoadPolicy = std::launch::deferred;
-#else
-constexpr std::launch kLoadPolicy = std::launch::async;
-#endif
-
 AssetLoad::AssetLoad(std::string path) : path_(std::move(path)) {
-  future_ = std::async(kLoadPolicy, [p = path_] {
+  future_ = std::async(kAsideLaunch, [p = path_] {
     std::string error;
     AssetPtr asset = Assets::Load(p, &error);
     return std::pair<AssetPtr, std::string>(std::move(asset), std::move(error));
@@ -125,7 +120,7 @@ AssetLoad::AssetLoad(std::string path) : path_(std::move(path)) {
 }
 
 AssetLoad::~AssetLoad() {
-  if (kLoadPolicy == std::launch::async && future_.valid()) future_.wait();
+  if (kAsideLaunch == std::launch::async && future_.valid()) future_.wait();
 }
 
 bool AssetLoad::IsDone() const {

@@ -1,7 +1,7 @@
 #include "platform/ui/text.h"
 
 #include <cctype>
-#include <charconv>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -58,22 +58,17 @@ std::string_view Unquote(std::string_view v) {
   return v;
 }
 
+// A decimal number, whole: no blanks, no leading "+", no hex, infinity or nan, nothing out of
+// a float's range (strtof, as the browser build's library has no float from_chars).
 bool ParseNumber(std::string_view s, float& out) {
-  if (s.empty()) return false;
-#ifndef __EMSCRIPTEN__
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  return ec == std::errc() && end == s.data() + s.size();
-#else
-  // The browser build's libc++ has no float from_chars: strtof, refusing what from_chars
-  // refuses (leading blanks or sign, hex, inf and nan).
-  if (s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front()))) return false;
+  if (s.empty() || s.front() == '+' || std::isspace(static_cast<unsigned char>(s.front()))) return false;
   for (char c : s)
     if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E') return false;
-  std::string text(s);
+  const std::string text(s);
   char* end = nullptr;
+  errno = 0;
   out = std::strtof(text.c_str(), &end);
-  return end == text.c_str() + text.size();
-#endif
+  return errno == 0 && end == text.c_str() + text.size();
 }
 
 // <size=..>: absolute units, a percentage or "em" of the base, or a change of the base.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/log.h"
+#include "platform/core/platform.h"
 
 namespace zl {
 
@@ -35,6 +36,15 @@ std::vector<SDL_Rect> UsableDisplayAreas() {
     if (SDL_GetDisplayUsableBounds(i, &r) == 0 || SDL_GetDisplayBounds(i, &r) == 0) areas.push_back(r);
   }
   return areas;
+}
+
+// A second context sharing the current one's objects, current from here on; null when the
+// driver cannot make one.
+SDL_GLContext OpenSharedContext(SDL_Window* window) {
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  SDL_GLContext context = SDL_GL_CreateContext(window);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  return context;
 }
 
 }  // namespace
@@ -115,13 +125,7 @@ void GlWindow::MakeCurrent() { SDL_GL_MakeCurrent(window_, context_); }
 
 void GlWindow::CompileAside(const std::function<void()>& compile) {
   MakeCurrent();
-#ifdef __EMSCRIPTEN__
-  SDL_GLContext aside = nullptr;  // a browser's canvas has one context
-#else
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-  SDL_GLContext aside = SDL_GL_CreateContext(window_);  // current from here on
-  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-#endif
+  SDL_GLContext aside = kInBrowser ? nullptr : OpenSharedContext(window_);  // a browser's canvas has one context
   if (!aside) {
     MakeCurrent();
     compile();

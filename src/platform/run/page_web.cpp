@@ -1,7 +1,6 @@
 // The page's side of the browser build: the safe area and the first frame for the window
 // loop, and what the page and its tests read of the running game.
-#ifdef __EMSCRIPTEN__
-#include "platform/run/web_page.h"
+#include "platform/run/page_web.h"
 
 #include <emscripten.h>
 
@@ -121,4 +120,3 @@ EMSCRIPTEN_KEEPALIVE int zl_store_int(const char* key, int fallback) {
   return store ? store->GetInt(key, fallback) : fallback;
 }
 }
-#endif

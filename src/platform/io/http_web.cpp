@@ -1,7 +1,6 @@
 // HTTP GET in the browser build, on the browser's fetch (emscripten's Fetch API). The browser
 // follows redirects itself and enforces its own rules: a server of another origin must allow
 // the page (CORS), and a page served over https cannot fetch http.
-#ifdef __EMSCRIPTEN__
 #include <emscripten/fetch.h>
 
 #include <cstring>
@@ -81,4 +80,3 @@ void HttpRequest::Cancel() {
 void HttpRequest::Wait() {}
 
 }  // namespace zl
-#endif
