@@ -152,6 +152,10 @@ for (const engine of enginesToTest()) {
       assert.equal((await call(page, 'zl_clock_json')).time, paused, 'no game time passes');
       assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'suspended');
       assert.equal(await savedAsInMemory(page), true, 'the store went to IndexedDB');
+      // How to play on, as the device is played: a tap on a touch screen (the emulated phone).
+      const touch = await page.evaluate(() => matchMedia('(pointer: coarse)').matches);
+      if (engine === 'chromium') assert.equal(touch, true, 'the phone is played by touch');
+      assert.equal((await node(page, 'PauseOverlay/Hint')).text, touch ? 'Tap to play on' : 'Tap, P or Esc to play on');
       // Back on the page the game waits, paused, for a tap.
       await setHidden(page, false);
       await new Promise((r) => setTimeout(r, 500));

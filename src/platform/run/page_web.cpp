@@ -14,6 +14,7 @@
 #include "platform/io/store.h"
 #include "platform/io/summary.h"
 #include "platform/ui/rect.h"
+#include "platform/ui/text.h"
 #include "platform/window/window.h"
 
 namespace zl {
@@ -39,6 +40,10 @@ Rect PageSafeArea(const GlWindow& window, int screen_w, int screen_h) {
               static_cast<float>(std::max(1.0, y_max - y)));
 }
 
+bool PagePlayedByTouch() {
+  return EM_ASM_INT({ return window.matchMedia && matchMedia('(pointer: coarse)').matches ? 1 : 0; });
+}
+
 void PageFrameShown() {
   static bool shown = false;
   if (shown) return;
@@ -58,7 +63,8 @@ std::map<int, std::unique_ptr<zl::HttpRequest>>& HttpRequests() {
 // For the page and its tests: the run's summary so far, the frames and game time played and
 // the game's screen size,
 // stored integers, and where a node is ("ROOT/CHILD/..."): {"found", "active", "position":
-// [x, y, z], "screen": [x, y, w, h]} (a UI node's rectangle, in screen pixels from the bottom left).
+// [x, y, z], "screen": [x, y, w, h]} (a UI node's rectangle, in screen pixels from the bottom
+// left), and "text", a label's.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* zl_node_json(const char* path) {
   static std::string text;
@@ -75,6 +81,7 @@ EMSCRIPTEN_KEEPALIVE const char* zl_node_json(const char* path) {
     out["active"] = node->activeInHierarchy();
     out["position"] = {at.x, at.y, at.z};
     out["screen"] = {screen.x, screen.y, screen.width, screen.height};
+    if (auto* label = node->GetComponent<zl::TextBase>()) out["text"] = label->text;
   }
   text = out.dump();
   return text.c_str();

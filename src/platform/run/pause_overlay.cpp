@@ -27,7 +27,7 @@ void BandFromBottom(Node* node, float bottom, float top) {
   rect->sizeDelta = {0, top - bottom};
 }
 
-void AddLabel(Node* parent, const char* name, const char* text, float size, float bottom, float top) {
+Text* AddLabel(Node* parent, const char* name, const char* text, float size, float bottom, float top) {
   Node* node = Node::Create(name, parent);
   BandFromBottom(node, bottom, top);
   auto* label = node->AddComponent<Text>();
@@ -37,6 +37,7 @@ void AddLabel(Node* parent, const char* name, const char* text, float size, floa
   label->color = Color::White();
   label->raycastTarget = false;
   label->shadowColor = Color(0, 0, 0, 0.6f);
+  return label;
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ PauseOverlay::PauseOverlay() {
   // shape the band the game's HUD leaves free, above its buttons at the bottom and below its
   // hints in the middle.
   AddLabel(root, "Title", kTitle, 150, 660, 820);
-  AddLabel(root, "Hint", kHint, 60, 570, 650);
+  hint_ = Ref<Text>(AddLabel(root, "Hint", kHint, 60, 570, 650));
   root_ = Ref<Node>(root);
 }
 
@@ -72,5 +73,9 @@ void PauseOverlay::Show(bool shown) {
 }
 
 bool PauseOverlay::shown() const { return root_ && root_->activeSelf(); }
+
+void PauseOverlay::SetTouch(bool touch) {
+  if (hint_) hint_->text = touch ? kTouchHint : kHint;
+}
 
 }  // namespace zl

@@ -20,6 +20,7 @@ void PlayTurns(Engine& engine, const WindowRunOptions& o, std::shared_ptr<GlWind
   GlWindow& page_window = *window;
   g_page_run = new WindowRun(engine, *new WindowRunOptions(o), std::move(window), renderer,
                              [&page_window](int w, int h) { return PageSafeArea(page_window, w, h); });
+  g_page_run->SetTouch(PagePlayedByTouch());
   emscripten_set_main_loop_arg(
       [](void* r) {
         std::optional<ScreenshotTaker> none;

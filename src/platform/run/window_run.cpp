@@ -56,6 +56,7 @@ void WindowRun::HandleEvent(const SDL_Event& e) {
         SetPaused(true);
       return;
     case SDL_KEYDOWN:
+      SetTouch(false);
       if (e.key.repeat) return;
       if (e.key.keysym.sym == SDLK_p || e.key.keysym.sym == SDLK_ESCAPE) SetPaused(!paused_);
       if (e.key.keysym.sym == SDLK_F11) window_->ToggleFullscreen();
@@ -63,6 +64,7 @@ void WindowRun::HandleEvent(const SDL_Event& e) {
       return;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERDOWN:
+      if (e.type == SDL_FINGERDOWN || e.button.which != SDL_TOUCH_MOUSEID) SetTouch(e.type == SDL_FINGERDOWN);
       // While paused a tap plays on, and goes no further.
       if (paused_ && IsTap(e)) {
         SetPaused(false);

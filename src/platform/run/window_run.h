@@ -38,6 +38,9 @@ class WindowRun {
   void WaitForNextTurn() const;
   // Paused as by a lost focus (the browser's page was hidden).
   void Pause() { SetPaused(true); }
+  // The player plays by touch: the pause says a tap plays on. A finger says so as it comes
+  // down, a key or the mouse's button says otherwise.
+  void SetTouch(bool touch) { overlay_.SetTouch(touch); }
 
  private:
   void HandleEvent(const SDL_Event& e);

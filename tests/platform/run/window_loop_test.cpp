@@ -10,6 +10,7 @@
 #include "platform/render/renderer.h"
 #include "platform/run/pause_overlay.h"
 #include "platform/scene/mesh.h"
+#include "platform/ui/text.h"
 #include "platform/window/window.h"
 #include "support/world.h"
 
@@ -543,6 +544,51 @@ TEST(WindowPauseTest, PauseFreezesGameTimeUntilThePlayerPlaysOn) {
     EXPECT_LT(paused_red, 0.5f) << c.name;
     EXPECT_EQ(Root(engine, PauseOverlay::kNodeName), nullptr) << c.name;  // gone with the run
   }
+}
+
+// How to play on is told as the player last played: after a finger, a tap alone; after keys
+// or the mouse (and at first, on the desktop), a tap, P or Esc.
+TEST(WindowPauseTest, ThePauseSaysHowToPlayOnAsThePlayerLastPlayed) {
+  struct Step {
+    SDL_Event pause;
+    const char* hint;  // shown while paused
+    SDL_Event resume;
+  } steps[] = {
+      {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), PauseOverlay::kHint, Tap(true)},
+      {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), PauseOverlay::kTouchHint, Tap(false)},
+      {WindowEvent(SDL_WINDOWEVENT_MINIMIZED), PauseOverlay::kHint, Tap(true)},
+      {KeyDown(SDLK_ESCAPE), PauseOverlay::kHint, Tap(true)},
+      {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), PauseOverlay::kTouchHint, KeyDown(SDLK_p)},
+  };
+  Engine engine;
+  BuildBoxScene();
+  WindowRunOptions o;
+  o.offscreen = true;
+  o.screen = std::make_pair(60, 90);
+  o.seconds = 30;
+  std::vector<std::string> hints;
+  size_t step = 0;
+  int frames_played = 0;
+  bool resuming = false;
+  o.after_present = [&](bool paused) {
+    if (paused) {
+      if (std::exchange(resuming, true)) return;  // its resume is on its way
+      Node* hint = Root(engine, PauseOverlay::kNodeName)->Find("Hint");
+      ASSERT_NE(hint, nullptr);
+      hints.push_back(hint->GetComponent<Text>()->text);
+      Push(steps[step++].resume);
+      return;
+    }
+    if (std::exchange(resuming, false)) frames_played = 0;
+    if (++frames_played != 3) return;
+    if (step < std::size(steps))
+      Push(steps[step].pause);
+    else
+      Quit();
+  };
+  ASSERT_EQ(RunWindow(engine, o), 0);
+  ASSERT_EQ(hints.size(), std::size(steps));
+  for (size_t i = 0; i < hints.size(); ++i) EXPECT_EQ(hints[i], steps[i].hint) << "pause " << i + 1;
 }
 
 // The built-in player or a replay drives the game (no mouse): leaving the window pauses
