@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "platform/physics/physics.h"
 #include "platform/render/renderer.h"
@@ -36,37 +35,43 @@ void FrameProfile::EndFrame() {
   open_ = false;
   auto now = std::chrono::steady_clock::now();
   if (engine_done_ < frame_begin_) engine_done_ = now;
-  Row r{};
-  r.frame = engine_.frameCount();
-  r.game_s = engine_.frameTime();
-  r.frame_ms = Ms(now - frame_begin_);
-  r.physics_ms = (PhysicsSeconds() - physics_at_begin_) * 1000;
-  // The renderer's own pass, and what came after the engine's frame: showing it.
-  // What follows the engine's frame is showing it (or writing it as a screenshot); without
-  // a renderer nothing is drawn and that short rest counts as the game's.
-  r.render_ms =
+  const double frame_ms = Ms(now - frame_begin_);
+  const double physics_ms = (PhysicsSeconds() - physics_at_begin_) * 1000;
+  // The renderer's own pass, and what came after the engine's frame: showing it (or writing
+  // it as a screenshot); without a renderer nothing is drawn and that short rest counts as
+  // the game's.
+  const double render_ms =
       engine_.GetSystem<zl::Renderer>() ? (RenderSeconds() - render_at_begin_) * 1000 + Ms(now - engine_done_) : 0;
-  r.logic_ms = std::max(0.0, r.frame_ms - r.physics_ms - r.render_ms);
-  r.at_ms = Ms(now - started_);
-  rows_.push_back(r);
-}
-
-std::string FrameProfile::Csv() const {
-  std::string out = "frame,game_s,logic_ms,physics_ms,render_ms,frame_ms,at_ms\n";
-  char line[160];
-  for (const Row& r : rows_) {
-    std::snprintf(line, sizeof line, "%lld,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f\n", static_cast<long long>(r.frame), r.game_s,
-                  r.logic_ms, r.physics_ms, r.render_ms, r.frame_ms, r.at_ms);
-    out += line;
+  const double logic_ms = std::max(0.0, frame_ms - physics_ms - render_ms);
+  // Written and flushed as the frame ends, so that the file holds every frame played so far
+  // (the browser's page offers it while the game runs).
+  if (file_ && !write_failed_) {
+    write_failed_ =
+        std::fprintf(file_, "%lld,%.4f,%.3f,%.3f,%.3f,%.3f,%.1f\n", static_cast<long long>(engine_.frameCount()),
+                     engine_.frameTime(), logic_ms, physics_ms, render_ms, frame_ms, Ms(now - started_)) < 0 ||
+        std::fflush(file_) != 0;
   }
-  return out;
 }
 
-bool FrameProfile::Write(const std::filesystem::path& file, std::string* error) const {
-  std::ofstream f(file, std::ios::binary);
-  f << Csv();
-  f.flush();
-  if (f) return true;
-  if (error) *error = "cannot write the profile to " + file.string();
-  return false;
+FrameProfile::~FrameProfile() {
+  if (file_) std::fclose(file_);
+}
+
+bool FrameProfile::Open(const std::filesystem::path& file, std::string* error) {
+  path_ = file;
+  file_ = std::fopen(file.c_str(), "wb");
+  write_failed_ = !file_ || std::fputs("frame,game_s,logic_ms,physics_ms,render_ms,frame_ms,at_ms\n", file_) < 0 ||
+                  std::fflush(file_) != 0;
+  return !Failed(error);
+}
+
+bool FrameProfile::Close(std::string* error) {
+  if (file_ && std::fclose(file_) != 0) write_failed_ = true;
+  file_ = nullptr;
+  return !Failed(error);
+}
+
+bool FrameProfile::Failed(std::string* error) const {
+  if (write_failed_ && error) *error = "cannot write the profile to " + path_.string();
+  return write_failed_;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Where the frames of a run go: `zestlow --profile FILE` writes one CSV row a frame,
+// Where the frames of a run go: `zestlow --profile FILE` writes one CSV row a frame, as
+// each frame ends (in the browser the page offers the file for download),
 //
 //   frame,game_s,logic_ms,physics_ms,render_ms,frame_ms,at_ms
 //
@@ -14,9 +15,9 @@
 // at_ms      when the frame was done, milliseconds since the program started; the first
 //            row's is the start-up time to the first frame on the screen
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "platform/core/engine.h"
 #include "platform/run/window_loop.h"
@@ -30,22 +31,24 @@ class FrameProfile : public zl::FrameObserver {
   void BeginFrame() override;
   void EngineFrameDone() override;
   void EndFrame() override;
-  // The CSV text of the frames so far, and writing it; false with `error` set when the
-  // file cannot be written.
-  std::string Csv() const;
-  bool Write(const std::filesystem::path& file, std::string* error) const;
+  ~FrameProfile();
+  FrameProfile(const FrameProfile&) = delete;
+  FrameProfile& operator=(const FrameProfile&) = delete;
+  // Starts the file with its header; the rows follow as the frames end. Close() ends it.
+  // False with `error` set when the file cannot be written.
+  bool Open(const std::filesystem::path& file, std::string* error);
+  bool Close(std::string* error);
 
  private:
-  struct Row {
-    int64_t frame;
-    double game_s, logic_ms, physics_ms, render_ms, frame_ms, at_ms;
-  };
   double PhysicsSeconds() const;
   double RenderSeconds() const;
+  bool Failed(std::string* error) const;
 
   zl::Engine& engine_;
   std::chrono::steady_clock::time_point started_, frame_begin_, engine_done_;
   double physics_at_begin_ = 0, render_at_begin_ = 0;
   bool open_ = false;  // a frame has begun and has no row yet
-  std::vector<Row> rows_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  bool write_failed_ = false;
 };

@@ -231,7 +231,7 @@ const std::vector<OptionSpec>& Options() {
       Seconds("--every", &ProgramOptions::screenshot_every, true,
               "seconds of game time between screenshots (default 1)"),
       Text("--profile", "FILE", &ProgramOptions::profile,
-           "write each frame's logic, physics and rendering times to FILE (CSV)"),
+           "write each frame's logic, physics and rendering times to FILE (CSV), a row as it ends"),
       {"--seed", "N", "seed of the random generator (default: a fresh one; the summary names it)",
        [](ProgramOptions& o, const std::string& v) {
          uint64_t seed = 0;
@@ -471,7 +471,7 @@ T* FindInScene(const zl::Engine& engine) {
 }
 
 // One run of the game, in the order of its steps: the assets and the replay, the store, the
-// seed, the engine, the scene (built while the window opens), the start options (--dev,
+// seed, the engine and its profile, the scene (built while the window opens), the start options (--dev,
 // --course), the play in the window or headless, and the summary. A step answers 0 to go
 // on, or the exit status that ends the run there.
 //
@@ -499,6 +499,7 @@ class GameRun {
     if (int code = OpenStore()) return code;
     SeedRandom();
     MakeEngine();
+    if (int code = OpenProfile()) return code;
     if (int code = FindScene()) return code;
     if (int code = OpenWindowWhileTheSceneBuilds()) return code;
     if (int code = AdoptScene()) return code;
@@ -571,7 +572,6 @@ class GameRun {
     audio_ = std::make_unique<zl::AudioDevice>(zl::AudioMixer::Main());
     bot_ = std::make_unique<AutoPlayer>();
     engine_ = std::make_unique<zl::Engine>();
-    if (!o_.profile.empty()) profile_.emplace(*engine_, ProgramStart());
     if (o_.headless) {
       engine_->SetScreen(o_.screen_w > 0 ? o_.screen_w : kHeadlessScreen.first,
                          o_.screen_h > 0 ? o_.screen_h : kHeadlessScreen.second);
@@ -584,6 +584,17 @@ class GameRun {
       engine_->SetPointerSource(script_.get());
     else if (o_.autoplay)
       engine_->SetPointerSource(bot_.get());
+  }
+
+  // --profile: the file is started before the game, and each frame adds its row as it ends.
+  int OpenProfile() {
+    if (o_.profile.empty()) return 0;
+    std::string error;
+    if (!profile_.emplace(*engine_, ProgramStart()).Open(o_.profile, &error)) {
+      Fail(error);
+      return 2;
+    }
+    return 0;
   }
 
   int FindScene() {
@@ -715,7 +726,7 @@ class GameRun {
   // --summary's file.
   int Report() {
     std::string error;
-    if (profile_ && !profile_->Write(o_.profile, &error)) {
+    if (profile_ && !profile_->Close(&error)) {
       Fail(error);
       return 2;
     }

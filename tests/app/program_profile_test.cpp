@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/FrameProfile.h"
 #include "support/run_program.h"
 #include "support/world.h"
 
@@ -57,6 +60,29 @@ TEST(ProgramProfile, WritesEveryFrameWithItsLogicPhysicsAndRenderingTimes) {
     EXPECT_GT(physics, 0);
     EXPECT_EQ(render > 0, drawn);
   }
+}
+
+// The file holds each frame's row as soon as the frame ends: a run stopped at any point (or
+// the browser's page, which never ends its run) leaves every frame played so far.
+TEST(ProgramProfile, EachFrameIsInTheFileAsItEnds) {
+  testing_support::TempDir dir;
+  const std::filesystem::path file = dir.path / "profile.csv";
+  zl::Engine engine;
+  FrameProfile profile(engine, std::chrono::steady_clock::now());
+  std::string error;
+  ASSERT_TRUE(profile.Open(file, &error)) << error;
+  for (int frame = 1; frame <= 3; ++frame) {
+    profile.BeginFrame();
+    engine.Frame(1.0f / 60);
+    profile.EngineFrameDone();
+    profile.EndFrame();
+    std::string header;
+    auto rows = ReadRows(file.string(), header);
+    EXPECT_EQ(header, "frame,game_s,logic_ms,physics_ms,render_ms,frame_ms,at_ms");
+    ASSERT_EQ(rows.size(), static_cast<size_t>(frame));
+    EXPECT_EQ(rows.back()[0], frame);
+  }
+  EXPECT_TRUE(profile.Close(&error)) << error;
 }
 
 TEST(ProgramProfile, FileThatCannotBeWrittenIsReported) {

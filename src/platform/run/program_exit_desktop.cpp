@@ -1,0 +1,7 @@
+#include "platform/run/program_exit.h"
+
+namespace zl {
+
+int ProgramExit(int status) { return status; }
+
+}  // namespace zl
