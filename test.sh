@@ -2,7 +2,7 @@
 # Install what is missing, build, and run the whole test suite through ctest.
 #   ./test.sh              regular build in build/
 #   ./test.sh --sanitize   the same tests built with address and undefined-behaviour sanitizers, in build-asan/
-#   ./test.sh --fuzz [S]   every fuzz program of tests/fuzz for S seconds (default 10), built with clang in build-fuzz/
+#   ./test.sh --fuzz [S]   every fuzz program of tests/fuzz for S seconds (default 10), as many at once as there are cores, built with clang in build-fuzz/
 #   ./test.sh --lint       the format check and clang-tidy on every C and C++ file (tools/lint.sh)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz programs with clang (address and undefined-behaviour sanitizers) into
-# build-fuzz/ and runs each one for SECONDS (default 10), one after the other.
+# build-fuzz/ and runs each one for SECONDS (default 10), as many at once as there are cores
+# (ZL_JOBS, when set).
 #   tests/fuzz/run.sh [SECONDS] [NAME...]     NAME: scene, template, replay, csv_row, ...
 # The corpus of each program grows in build-fuzz/corpus/NAME (seeded from assets/, tests/assets/
 # and tests/fuzz/seeds/ on every run); an input that crashes, leaks, times out or runs out of
@@ -35,33 +36,53 @@ if [ ${#names[@]} -eq 0 ]; then
   for src in "$fuzz"/*_fuzz.cpp; do names+=("$(basename "$src" _fuzz.cpp)"); done
 fi
 
-status=0
 summary="$build/fuzz-summary.txt"
-: > "$summary"
 mkdir -p "$build/findings"
-for name in "${names[@]}"; do
-  program="$build/tests/fuzz/${name}_fuzz"
-  [ -x "$program" ] || { echo "zestlow: no fuzz program ${name}_fuzz" >&2; exit 2; }
-  limit="${max_len[$name]:-16384}"
-  corpus="$build/corpus/$name"
+
+# One program for `seconds`: its line of the summary in fuzz-NAME.line, and the exit status
+# of the run in it when it found something.
+fuzz_one() {
+  local name="$1"
+  local program="$build/tests/fuzz/${name}_fuzz"
+  local limit="${max_len[$name]:-16384}"
+  local corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   # Seeds longer than the longest input would only be cut short; they are left out.
   for s in ${seeds[$name]:-}; do
     find "$root/$s" -maxdepth 1 -type f -size -"$((limit + 1))"c -exec cp -n -t "$corpus" {} +
   done
-  args=(-max_total_time="$seconds" -max_len="$limit" -timeout=10 -rss_limit_mb=2048
-        -artifact_prefix="$build/findings/$name-" -print_final_stats=1)
-  d="${dict[$name]-json.dict}"
+  local args=(-max_total_time="$seconds" -max_len="$limit" -timeout=10 -rss_limit_mb=2048
+              -artifact_prefix="$build/findings/$name-" -print_final_stats=1)
+  local d="${dict[$name]-json.dict}"
   [ -n "$d" ] && args+=(-dict="$fuzz/$d")
-  log="$build/fuzz-$name.log"
-  result=0
+  local log="$build/fuzz-$name.log"
+  local result=0
   "$program" "${args[@]}" "$corpus" >"$log" 2>&1 || result=$?
+  local runs
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
-  line="$name: ${runs:-?} executions in $seconds s, corpus of $(find "$corpus" -type f | wc -l) inputs"
-  if [ $result -ne 0 ]; then
-    line="$line: FINDING (exit $result), see $log and $build/findings/"
-    status=1
-  fi
+  local line="$name: ${runs:-?} executions in $seconds s, corpus of $(find "$corpus" -type f | wc -l) inputs"
+  [ $result -ne 0 ] && line="$line: FINDING (exit $result), see $log and $build/findings/"
+  echo "$line" > "$build/fuzz-$name.line"
+}
+
+for name in "${names[@]}"; do
+  [ -x "$build/tests/fuzz/${name}_fuzz" ] || { echo "zestlow: no fuzz program ${name}_fuzz" >&2; exit 2; }
+  rm -f "$build/fuzz-$name.line"
+done
+# Each program is one process on one core: as many run at once as there are cores, each for
+# the whole of its seconds.
+at_once="${ZL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
+for name in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+  fuzz_one "$name" &
+done
+wait
+
+status=0
+: > "$summary"
+for name in "${names[@]}"; do
+  line="$(cat "$build/fuzz-$name.line" 2>/dev/null || echo "$name: FAILED to run, see $build/fuzz-$name.log")"
+  [[ "$line" == *": FINDING "* || "$line" == *": FAILED "* ]] && status=1
   echo "$line" | tee -a "$summary"
 done
 exit $status
