@@ -42,7 +42,11 @@ for (const engine of enginesToTest()) {
   describe(engine, () => {
     let run;
     before(async () => { run = await startBrowser(engine); });
-    after(async () => { await run?.close(); });
+    after(async () => {
+      // Which build of the engine was played (the README's table of engines names them).
+      if (run?.browser.version) console.log(`played in ${engine}: ${run.browser.version}`);
+      await run?.close();
+    });
 
     test('the page fills the screen, and its first frames show the stage and the HUD', async () => {
       const page = await openGame(run, run.base);
