@@ -168,6 +168,11 @@ for (const engine of enginesToTest()) {
       await finger.up();
       await playFor(page, 0.5);
       assert.equal(await page.evaluate(() => Module.SDL2.audioContext.state), 'running');
+      // A finger played last, so the next pause says a tap plays on (WebKit's driver has no
+      // touch: its one finger is the mouse).
+      await setHidden(page, true);
+      assert.equal((await node(page, 'PauseOverlay/Hint')).text,
+        can[engine].fingers > 1 ? 'Tap to play on' : 'Tap, P or Esc to play on');
       await page.close();
     });
   });
