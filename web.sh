@@ -86,11 +86,17 @@ case "$mode" in
     if [ ! -d node_modules/puppeteer-core ] || [ package.json -nt node_modules/.package-lock.json ]; then
       npm install --no-audit --no-fund --loglevel=error >&2
     fi
-    # A second run only after a failed one, saying so: WebKitGTK's driver now and then leaves a
-    # command unanswered (the failure names it), which a second run tells from a fault of the game.
-    if ! ZL_WEB_BUILD="$build" node --test tests/; then
-      echo "web: the browser tests failed (above); running them once more" >&2
-      ZL_WEB_BUILD="$build" node --test tests/
+    # WebKitGTK's driver now and then leaves a command unanswered or starts no browser on a busy
+    # machine: a test file that failed only so runs once more, in WebKit alone, saying so. Any
+    # other failure fails at once.
+    failures="$build/web-test-failures.jsonl"
+    rm -f "$failures"
+    if ! ZL_WEB_BUILD="$build" node --test --test-reporter=spec --test-reporter-destination=stdout \
+        --test-reporter=./tests/stalls.mjs --test-reporter-destination="$failures" tests/; then
+      again="$(node tests/stalls.mjs "$failures")" || exit 1
+      echo "web: the WebKit driver stalled (above); running these once more in WebKit:" $again >&2
+      # shellcheck disable=SC2086  # one file a line, no spaces in the tests' names
+      ZL_WEB_BUILD="$build" ZL_WEB_ENGINES=webkit node --test $again
     fi
     ;;
   serve)

@@ -10,11 +10,15 @@
 // console.error lines so far, less those allowed with allowErrors(regexp)), close() (which
 // fails when there were any).
 // ZL_WEB_ENGINES=chromium,webkit picks engines (all three by default).
+// On a busy machine WebKitGTK's driver now and then leaves a command unanswered or starts no
+// browser: such a failure's message begins with `driverStall`, and web.sh runs a test file that
+// failed only so once more, in WebKit alone (stalls.mjs tells them from faults of the game).
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 import puppeteer from 'puppeteer-core';
 
 export const allEngines = ['chromium', 'firefox', 'webkit'];
+export const driverStall = 'the WebKit driver stalled:';
 // What each engine's driver can do beyond the common interface.
 export const can = {
   chromium: { fingers: 10, safeAreaInsets: true },
@@ -186,7 +190,7 @@ class WebKitBrowser {
         const status = await (await fetch(`${this.url}/status`)).json();
         if (status.value?.ready) break;
       } catch { /* not listening yet */ }
-      if (Date.now() > deadline) throw new Error('WebKitWebDriver did not start');
+      if (Date.now() > deadline) throw new Error(`${driverStall} WebKitWebDriver did not start`);
       await new Promise((r) => setTimeout(r, 100));
     }
   }
@@ -199,7 +203,9 @@ class WebKitBrowser {
         signal: AbortSignal.timeout(timeout),
       });
     } catch (e) {
-      throw new Error(`${what} ${JSON.stringify(body ?? '').slice(0, 200)}: ${e.message}`);
+      const sent = `${what} ${JSON.stringify(body ?? '').slice(0, 200)}`;
+      if (e.name === 'TimeoutError') throw new Error(`${driverStall} ${sent} left unanswered for ${timeout / 1000} s`);
+      throw new Error(`${sent}: ${e.message}`);
     }
     const json = await res.json();
     if (json.value && json.value.error) throw new Error(`${what}: ${json.value.error}: ${json.value.message}`);
@@ -210,8 +216,10 @@ class WebKitBrowser {
     const args = ['--automation', ...(this.webgl ? [] : ['--enable-webgl=false'])];
     const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary: miniBrowser, args } } };
     // A MiniBrowser that dies as it starts leaves the driver waiting: one more try with a fresh one.
-    const created = await this.command('POST', '/session', { capabilities }, 45_000)
-      .catch(() => this.command('POST', '/session', { capabilities }, 45_000));
+    const session = () => this.command('POST', '/session', { capabilities }, 45_000);
+    const created = await session().catch(session).catch((e) => {
+      throw e.message.startsWith(driverStall) ? e : new Error(`${driverStall} no session started: ${e.message}`);
+    });
     this.version ||= `MiniBrowser (WebKitGTK) ${created.capabilities.browserVersion}`;
     const page = new WebKitPage(this, created.sessionId);
     this.sessions.add(page);
