@@ -19,7 +19,7 @@ if [ ! -d "$before" ]; then
   mkdir -p "$before"
   git -C "$root" archive "$base" | tar -x -C "$before"
 fi
-cp "$root/bench/$program.cpp" "$root/bench/CMakeLists.txt" "$before/bench/"
+cp "$root/bench/$program.cpp" "$root/bench/CMakeLists.txt" "$root"/bench/*.h "$before/bench/"
 # An earlier generator that cannot write the scale stages gets this tree's.
 grep -q -- "--scale" "$before/tools/stagegen.py" || cp "$root/tools/stagegen.py" "$before/tools/stagegen.py"
 for tree in "$before" "$root"; do
