@@ -3,14 +3,18 @@
 // once, a frame only its draws and the swap). Needs a display (xvfb-run -a -s "-screen 0
 // 1200x2100x24").
 //
-//   Reference/PART/STAGE  the stage played to a moment of the part (played_stage.h), then held
-//                         still (game time stands) with the UI hidden, so that every frame
+//   Reference/PART/STAGE  the 1x and 10x stages (and the stress stage's Hole part) played to a
+//                         moment of the part (played_stage.h), then held still (game time
+//                         stands) with the UI hidden, so that every frame
 //                         draws the same world; one frame is recorded and handed to the
 //                         reference program. ours_cpu_ms is the CPU time of all our threads a
 //                         frame (the engine's frame, drawing, showing and swapping, the
 //                         software rasteriser's threads included), ref_cpu_ms the reference
 //                         program's for the same frame, ratio the two; ours_frame_ms and
-//                         ref_frame_ms the median wall times; draws the recorded draw calls.
+//                         ref_frame_ms the median wall times; draws the recorded draw calls,
+//                         shadow_copies and opaque_copies the copies drawn into the shadow
+//                         map and the opaque pass, shadow_ktris and opaque_ktris their
+//                         thousands of triangles.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -137,6 +141,17 @@ void BM_Reference(benchmark::State& state, const BenchStage& stage, bool sweep) 
   state.counters["ours_frame_ms"] = Median(frame_ms);
   state.counters["ref_frame_ms"] = Field(line, "frame_ms");
   state.counters["draws"] = static_cast<double>(record.draws.size());
+  double copies[2] = {0, 0}, triangles[2] = {0, 0};  // of the shadow map and the opaque pass
+  for (const FrameRecord::Draw& d : record.draws) {
+    if (d.pass == FrameRecord::Pass::SeeThrough) continue;
+    const size_t pass = d.pass == FrameRecord::Pass::Shadow ? 0 : 1;
+    copies[pass] += d.count;
+    triangles[pass] += d.count * static_cast<double>(record.meshes[static_cast<size_t>(d.mesh)].indices.size() / 3);
+  }
+  state.counters["shadow_copies"] = copies[0];
+  state.counters["shadow_ktris"] = triangles[0] / 1000;
+  state.counters["opaque_copies"] = copies[1];
+  state.counters["opaque_ktris"] = triangles[1] / 1000;
 }
 
 }  // namespace
@@ -147,12 +162,13 @@ int main(int argc, char** argv) {
   if (std::getenv("DISPLAY")) SDL_InitSubSystem(SDL_INIT_VIDEO);
   for (const BenchStage& stage : BenchStages()) {
     const std::string name = stage.name;
-    if (name != "1x" && name != "10x") continue;
+    if (name != "1x" && name != "10x" && name != "stress") continue;
     for (bool sweep : {false, true})
-      benchmark::RegisterBenchmark(("Reference/" + std::string(sweep ? "Sweep/" : "Hole/") + name).c_str(),
-                                   BM_Reference, stage, sweep)
-          ->Unit(benchmark::kMillisecond)
-          ->Iterations(1);
+      if (!sweep || name != "stress")  // its lawn is about the 10x one's
+        benchmark::RegisterBenchmark(("Reference/" + std::string(sweep ? "Sweep/" : "Hole/") + name).c_str(),
+                                     BM_Reference, stage, sweep)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

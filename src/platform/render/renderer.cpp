@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -188,7 +189,7 @@ struct Plane {
 
 // What a pass can see: the points inside all of its planes (each pointing inward).
 struct Sight {
-  std::array<Plane, 12> planes;
+  std::array<Plane, 24> planes;
   int count = 0;
   void Add(Plane p) { planes[static_cast<size_t>(count++)] = p; }
   const Plane* begin() const { return planes.data(); }
@@ -302,6 +303,11 @@ struct View {
   float aspect = 1;
   Vec3 eye, forward, up, right;
   Mat4 view_proj;
+};
+
+// An upright box in the world.
+struct Box {
+  Vec3 lo, hi;
 };
 
 // The sun's shadow map for one view: a light-space box around the part of the view near the camera.
@@ -440,7 +446,8 @@ struct Renderer::Impl {
   void DrawCamera(const Camera& cam);
   bool ViewOf(const Camera& cam, View& view) const;
   ShadowBox ShadowBoxFor(const Camera& cam, const View& view, float shadow_distance) const;
-  void DrawShadowMap(const ShadowBox& box, const View& view, float strength);
+  std::optional<Box> ReceiverBox(const Camera& cam, const View& view) const;
+  void DrawShadowMap(const Camera& cam, const ShadowBox& box, const View& view, float strength);
   void ClearView(const Camera& cam, const View& view);
   void UseLit(GLuint program, const Camera& cam, const View& view, const ShadowBox& box, const Light& sun,
               float strength);
@@ -810,7 +817,7 @@ void Renderer::Impl::DrawCamera(const Camera& cam) {
   const float strength = Clamp01(sun.shadowStrength);
   const ShadowBox box = ShadowBoxFor(cam, view, std::min(cam.farClip, sun.shadowDistance));
   if (record) RecordView(cam, view, box, sun, strength);
-  DrawShadowMap(box, view, strength);
+  DrawShadowMap(cam, box, view, strength);
   ClearView(cam, view);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadow_tex);
@@ -846,6 +853,21 @@ bool Renderer::Impl::ViewOf(const Camera& cam, View& v) const {
   return true;
 }
 
+// The corners of the view's part from `near` to `far` along its forward: the near ones first,
+// each four left bottom, left top, right bottom, right top.
+std::array<Vec3, 8> ViewCorners(const Camera& cam, const View& v, float near, float far) {
+  std::array<Vec3, 8> corners;
+  size_t k = 0;
+  for (float d : {near, std::max(near, far)}) {
+    float hh = cam.orthographic ? cam.orthographicSize
+                                : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    float hw = hh * v.aspect;
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) corners[k++] = v.eye + v.forward * d + v.right * (hw * sx) + v.up * (hh * sy);
+  }
+  return corners;
+}
+
 // The box holds the sphere around the view's part from the near plane to the shadow distance.
 ShadowBox Renderer::Impl::ShadowBoxFor(const Camera& cam, const View& v, float shadow_distance) const {
   ShadowBox box;
@@ -853,15 +875,7 @@ ShadowBox Renderer::Impl::ShadowBoxFor(const Camera& cam, const View& v, float s
   light_dir = light_dir.Normalized();
   if (light_dir.SqrLength() == 0) light_dir = {0, -1, 0};
   box.light_dir = light_dir;
-  std::array<Vec3, 8> corners;
-  size_t k = 0;
-  for (float d : {cam.nearClip, std::max(cam.nearClip, shadow_distance)}) {
-    float hh = cam.orthographic ? cam.orthographicSize
-                                : d * std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
-    float hw = hh * v.aspect;
-    for (float sx : {-1.0f, 1.0f})
-      for (float sy : {-1.0f, 1.0f}) corners[k++] = v.eye + v.forward * d + v.right * (hw * sx) + v.up * (hh * sy);
-  }
+  const std::array<Vec3, 8> corners = ViewCorners(cam, v, cam.nearClip, shadow_distance);
   Vec3 center;
   for (Vec3 c : corners) center += c / 8.0f;
   float radius = 0;
@@ -886,18 +900,104 @@ ShadowBox Renderer::Impl::ShadowBoxFor(const Camera& cam, const View& v, float s
   return box;
 }
 
-// The copies in the shadow map's box whose shadows can fall into the view: a copy wholly
-// outside a plane of the view that the light does not cross inward casts its shadow outside
-// the view (a shadow passing the view a few texels away still counts: the lit pass samples
-// the map a little off each point, over four texels).
-Sight ShadowCasters(const ShadowBox& box, const View& view) {
+// The box around the part of a view's sight (its corners, ViewCorners) between two heights:
+// its corners between them and where its edges cross them; none when it has no such part.
+std::optional<Box> SightBetween(const std::array<Vec3, 8>& corners, float bottom, float top) {
+  static constexpr int kEdges[12][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}, {4, 5}, {5, 7},
+                                        {7, 6}, {6, 4}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  std::optional<Box> part;
+  auto take = [&](Vec3 p) {
+    if (!part) part = Box{p, p};
+    part->lo = {std::min(part->lo.x, p.x), bottom, std::min(part->lo.z, p.z)};
+    part->hi = {std::max(part->hi.x, p.x), top, std::max(part->hi.z, p.z)};
+  };
+  for (Vec3 p : corners)
+    if (p.y >= bottom && p.y <= top) take(p);
+  for (const auto& e : kEdges) {
+    const Vec3 a = corners[static_cast<size_t>(e[0])], b = corners[static_cast<size_t>(e[1])];
+    for (float y : {bottom, top})
+      if ((a.y - y) * (b.y - y) < 0) take(a + (b - a) * ((y - a.y) / (b.y - a.y)));
+  }
+  return part;
+}
+
+void Include(std::optional<Box>& into, const Box& b) {
+  if (!into) {
+    into = b;
+    return;
+  }
+  into->lo = {std::min(into->lo.x, b.lo.x), std::min(into->lo.y, b.lo.y), std::min(into->lo.z, b.lo.z)};
+  into->hi = {std::max(into->hi.x, b.hi.x), std::max(into->hi.y, b.hi.y), std::max(into->hi.z, b.hi.z)};
+}
+
+// Where the view can show a shadow: around each chunk it sees, the part of its sight between
+// the lowest and the highest point of the chunk's copies in it, no wider than they stand; the
+// box around them all, or none when it sees no copy.
+std::optional<Box> Renderer::Impl::ReceiverBox(const Camera& cam, const View& v) const {
+  const Sight sight = FrustumOf(v.view_proj);
+  const std::array<Vec3, 8> corners = ViewCorners(cam, v, cam.nearClip, cam.farClip);
+  std::optional<Box> all;
+  for (const auto& b : scene->batches()) {
+    if (!b) continue;
+    for (const RenderScene::Chunk& c : b->chunks) {
+      const Seen seen = c.size() == 0 ? Seen::None : BoxSeen(sight, c.min, c.max);
+      if (seen == Seen::None) continue;
+      std::optional<Box> copies;
+      if (seen == Seen::Whole) {
+        copies = Box{{c.min.x, c.bottom, c.min.z}, {c.max.x, c.top, c.max.z}};
+      } else {
+        for (const RenderScene::Sphere& s : c.spheres)
+          if (SphereVisible(sight, s))
+            Include(copies, Box{{s.center.x - s.radius, s.center.y - s.half_height, s.center.z - s.radius},
+                                {s.center.x + s.radius, s.center.y + s.half_height, s.center.z + s.radius}});
+        if (!copies) continue;
+      }
+      const std::optional<Box> part = SightBetween(corners, copies->lo.y, copies->hi.y);
+      if (!part) continue;
+      const Box box{{std::max(part->lo.x, copies->lo.x), copies->lo.y, std::max(part->lo.z, copies->lo.z)},
+                    {std::min(part->hi.x, copies->hi.x), copies->hi.y, std::min(part->hi.z, copies->hi.z)}};
+      if (box.lo.x <= box.hi.x && box.lo.z <= box.hi.z) Include(all, box);
+    }
+  }
+  return all;
+}
+
+// The copies in the shadow map's box whose shadows can fall where the view shows them: a copy
+// wholly outside a plane of the view that the light does not cross inward casts its shadow
+// outside the view, and so does one that no ray of light from it meets the receivers' box on
+// (the box stretched toward the sun: its faces that the light leaves it through, and the planes
+// along the light through its outline). A shadow passing a few texels away still counts: the
+// lit pass samples the map a little off each point, over four texels.
+Sight ShadowCasters(const ShadowBox& box, const View& view, Box receivers) {
   Sight sight = FrustumOf(box.view_proj);
+  const float margin = 4 * box.texel;
   for (const Plane& p : FrustumOf(view.view_proj))
-    if (Dot(p.n, box.light_dir) <= 0) sight.Add({p.n, p.d + 4 * box.texel});
+    if (Dot(p.n, box.light_dir) <= 0) sight.Add({p.n, p.d + margin});
+  const Vec3 lo = receivers.lo - Vec3{margin, margin, margin}, hi = receivers.hi + Vec3{margin, margin, margin};
+  const Vec3 l = box.light_dir;
+  for (int axis = 0; axis < 3; ++axis) {
+    Vec3 n;
+    (&n.x)[axis] = 1;
+    const float along = (&l.x)[axis];
+    if (along <= 0) sight.Add({n, -(&lo.x)[axis]});
+    if (along >= 0) sight.Add({-n, (&hi.x)[axis]});
+    Vec3 edge;  // the box's edges along this axis, seen along the light
+    (&edge.x)[axis] = 1;
+    const Vec3 side = Cross(edge, l);
+    const float len = side.Length();
+    if (len < 1e-6f) continue;
+    const Vec3 u = side / len;
+    const float low =
+        std::min(u.x * lo.x, u.x * hi.x) + std::min(u.y * lo.y, u.y * hi.y) + std::min(u.z * lo.z, u.z * hi.z);
+    const float high =
+        std::max(u.x * lo.x, u.x * hi.x) + std::max(u.y * lo.y, u.y * hi.y) + std::max(u.z * lo.z, u.z * hi.z);
+    sight.Add({u, -low});
+    sight.Add({-u, high});
+  }
   return sight;
 }
 
-void Renderer::Impl::DrawShadowMap(const ShadowBox& box, const View& view, float strength) {
+void Renderer::Impl::DrawShadowMap(const Camera& cam, const ShadowBox& box, const View& view, float strength) {
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
   glViewport(0, 0, kShadowMapSize, kShadowMapSize);
   glDisable(GL_SCISSOR_TEST);
@@ -907,6 +1007,8 @@ void Renderer::Impl::DrawShadowMap(const ShadowBox& box, const View& view, float
   glDepthMask(GL_TRUE);
   glClear(GL_DEPTH_BUFFER_BIT);
   if (strength <= 0) return;
+  const std::optional<Box> receivers = ReceiverBox(cam, view);
+  if (!receivers) return;
   glUseProgram(depth);
   SetUniform(depth, "u_view_proj", box.view_proj);
   pass = FrameRecord::Pass::Shadow;
@@ -914,7 +1016,7 @@ void Renderer::Impl::DrawShadowMap(const ShadowBox& box, const View& view, float
   glPolygonOffset(2.0f, 4.0f);
   glEnable(GL_CULL_FACE);
   DrawBatches(
-      ShadowCasters(box, view), [](const RenderScene::Batch& b) { return b.casts_shadow; }, nullptr, false);
+      ShadowCasters(box, view, *receivers), [](const RenderScene::Batch& b) { return b.casts_shadow; }, nullptr, false);
   glDisable(GL_CULL_FACE);
   glDisable(GL_POLYGON_OFFSET_FILL);
 }

@@ -29,8 +29,10 @@ int64_t CellOf(Vec3 p) {
   return (cell(p.x) << 32) ^ (cell(p.z) & 0xffffffff);
 }
 
-RenderScene::Sphere SphereOf(const Mat4& m, Vec3 mesh_center, float mesh_radius) {
-  return {m.MultiplyPoint(mesh_center), mesh_radius * MaxAxisScale(m)};
+RenderScene::Sphere SphereOf(const Mat4& m, const RenderScene::Batch& b) {
+  const Vec3 h = b.mesh_half_size;
+  return {m.MultiplyPoint(b.mesh_center), b.mesh_radius * MaxAxisScale(m),
+          std::abs(m.m[1]) * h.x + std::abs(m.m[5]) * h.y + std::abs(m.m[9]) * h.z};
 }
 
 Mat4 MatrixOf(const float* copy) {
@@ -45,6 +47,7 @@ void Include(RenderScene::Chunk& c, const RenderScene::Sphere& s, bool first) {
   if (first) {
     c.min = s.center - r, c.max = s.center + r;
     c.max_radius = s.radius;
+    c.bottom = s.center.y - s.half_height, c.top = s.center.y + s.half_height;
     return;
   }
   c.min = {std::min(c.min.x, s.center.x - r.x), std::min(c.min.y, s.center.y - r.y),
@@ -52,6 +55,7 @@ void Include(RenderScene::Chunk& c, const RenderScene::Sphere& s, bool first) {
   c.max = {std::max(c.max.x, s.center.x + r.x), std::max(c.max.y, s.center.y + r.y),
            std::max(c.max.z, s.center.z + r.z)};
   c.max_radius = std::max(c.max_radius, s.radius);
+  c.bottom = std::min(c.bottom, s.center.y - s.half_height), c.top = std::max(c.top, s.center.y + s.half_height);
 }
 
 }  // namespace
@@ -139,7 +143,7 @@ void RenderScene::Place(MeshRenderer* r) {
                 r->stencil_};
   const int batch = BatchFor(key, *mesh);
   Batch& b = *batches_[static_cast<size_t>(batch)];
-  const Sphere sphere = SphereOf(m, b.mesh_center, b.mesh_radius);
+  const Sphere sphere = SphereOf(m, b);
   const int64_t cell = CellOf(sphere.center);
   auto [at, made] = b.chunk_of_cell.try_emplace(cell, static_cast<int>(b.chunks.size()));
   if (made) b.chunks.emplace_back();
@@ -165,7 +169,8 @@ void RenderScene::Place(MeshRenderer* r) {
   // be; they are fitted again at the sync when it shrinks them.
   const Sphere old = c.spheres[slot];
   c.spheres[slot] = sphere;
-  if (old.radius > sphere.radius || !(old.center == sphere.center)) c.bounds_stale = true;
+  if (old.radius > sphere.radius || old.half_height > sphere.half_height || !(old.center == sphere.center))
+    c.bounds_stale = true;
   if (!c.bounds_stale) Include(c, sphere, c.size() == 1);
 }
 
@@ -216,11 +221,11 @@ void RenderScene::RefreshMeshBounds(Batch& b) {
   Vec3 mn, mx;
   b.mesh->ComputeBounds(mn, mx);
   b.mesh_center = (mn + mx) * 0.5f;
+  b.mesh_half_size = (mx - mn) * 0.5f;
   b.mesh_radius = (mx - mn).Length() * 0.5f;
   b.mesh_version = b.mesh->version;
   for (Chunk& c : b.chunks) {
-    for (size_t i = 0; i < c.size(); ++i)
-      c.spheres[i] = SphereOf(MatrixOf(&c.copies[i * kFloatsPerCopy]), b.mesh_center, b.mesh_radius);
+    for (size_t i = 0; i < c.size(); ++i) c.spheres[i] = SphereOf(MatrixOf(&c.copies[i * kFloatsPerCopy]), b);
     c.bounds_stale = true;
   }
 }

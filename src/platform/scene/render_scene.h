@@ -40,13 +40,15 @@ class RenderScene {
   struct Sphere {
     Vec3 center;
     float radius = 0;
+    float half_height = 0;  // the copy's mesh reaches this far above and below the centre
   };
   struct Chunk {
     std::vector<float> copies;  // kFloatsPerCopy a copy
     std::vector<Sphere> spheres;
     std::vector<MeshRenderer*> owners;
-    Vec3 min, max;         // around the spheres
-    float max_radius = 0;  // of the largest copy
+    Vec3 min, max;              // around the spheres
+    float bottom = 0, top = 0;  // the lowest and highest points of the copies' meshes
+    float max_radius = 0;       // of the largest copy
     bool bounds_stale = false;
     size_t size() const { return owners.size(); }
   };
@@ -61,7 +63,7 @@ class RenderScene {
     std::unordered_map<int64_t, int> chunk_of_cell;
     int copies = 0;
     uint64_t mesh_version = 0;  // of the mesh when its bounds below were taken
-    Vec3 mesh_center;
+    Vec3 mesh_center, mesh_half_size;
     float mesh_radius = 0;
   };
 

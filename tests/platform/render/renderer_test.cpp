@@ -283,6 +283,36 @@ TEST_F(RenderTest, CasterOutsideTheViewStillShadowsWhatIsInIt) {
   EXPECT_EQ(Draw().rgba, shaded.rgba);
 }
 
+// Seen from a slant, as the game's cameras look at a stage: a caster goes into the shadow map
+// when its shadow reaches the floor in view, wherever it stands itself, and not when it stands
+// beyond what the view shows of the floor with its shadow falling further away.
+TEST_F(RenderTest, OnlyCastersWhoseShadowsReachTheFloorInViewAreDrawnIntoTheShadowMap) {
+  AddCamera({0, 10, -10}, {45, 0, 0}, Color::Black());  // the floor seen from z -7.3 to 27.3
+  Node* sun = Node::Create("Sun");
+  sun->SetEulerAngles({55, -35, 0});  // the default sun: down, toward +z and -x
+  sun->AddComponent<Light>()->shadowStrength = 1;
+  AddMesh("plane", {0, 0, 0}, {200, 1, 200}, Color::White());
+  const Bitmap floor = Draw();
+  const int batches = renderer->stats().batches;
+  struct Case {
+    const char* what;
+    const char* mesh;
+    Vec3 position, scale;
+    bool shadow_in_view;
+  } cases[] = {
+      {"a ball on the floor beyond the view, its shadow further on", "sphere", {0, 1, 40}, {2, 2, 2}, false},
+      {"a post behind the camera, its shadow over the near floor", "box", {4, 10, -12}, {1, 20, 1}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshRenderer* caster = AddMesh(c.mesh, c.position, c.scale, {1, 0, 0});
+    const Bitmap img = Draw();
+    EXPECT_EQ(img.rgba != floor.rgba, c.shadow_in_view);
+    EXPECT_EQ(renderer->stats().batches > batches, c.shadow_in_view);
+    caster->node()->SetActive(false);
+  }
+}
+
 // A recorded frame holds what it drew of the world: its view, each mesh once as the GPU got
 // it, and every draw in order with its pass and its copies where the nodes stand.
 TEST_F(RenderTest, ARecordedFrameHoldsItsViewMeshesAndDraws) {

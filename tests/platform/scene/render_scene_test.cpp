@@ -39,6 +39,8 @@ struct RenderSceneTest : ::testing::Test {
             EXPECT_LE((&c.min.x)[axis], (&s.center.x)[axis] - s.radius + 1e-4f) << node->Path();
             EXPECT_GE((&c.max.x)[axis], (&s.center.x)[axis] + s.radius - 1e-4f) << node->Path();
           }
+          EXPECT_LE(c.bottom, s.center.y - s.half_height + 1e-4f) << node->Path();
+          EXPECT_GE(c.top, s.center.y + s.half_height - 1e-4f) << node->Path();
         }
     }
     EXPECT_EQ(n, scene.copies());
@@ -212,6 +214,51 @@ TEST_F(RenderSceneTest, AMeshChangedInPlaceResizesItsCopiesSpheres) {
   scene.Sync();
   EXPECT_NEAR(radius(), before * 3, 1e-4f);
   CheckCopies();
+}
+
+// A copy knows how far its mesh reaches up and down as its node is scaled and turned, and its
+// chunk reaches from the lowest copy's bottom to the highest one's top.
+TEST_F(RenderSceneTest, ChunksKnowHowHighTheirCopiesReach) {
+  struct Case {
+    const char* what;
+    Vec3 scale, euler;
+    float half_height;
+  } cases[] = {
+      {"a unit box", {1, 1, 1}, {0, 0, 0}, 0.5f},
+      {"stretched upward", {1, 3, 1}, {0, 0, 0}, 1.5f},
+      {"stretched upward, then laid down", {1, 3, 1}, {90, 0, 0}, 0.5f},
+      {"stretched sideways, then stood up", {2, 1, 1}, {0, 0, 90}, 1.0f},
+      {"tipped over by half a right angle", {1, 1, 1}, {45, 0, 0}, 0.70711f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeshRenderer* r = Add("box", {1, 2, 1});
+    r->node()->SetLocalScale(c.scale);
+    r->node()->SetEulerAngles(c.euler);
+    scene.Sync();
+    const RenderScene::Chunk* chunk = nullptr;
+    for (const auto& b : scene.batches())
+      if (b)
+        for (const RenderScene::Chunk& k : b->chunks)
+          if (k.size() == 1) chunk = &k;
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_NEAR(chunk->spheres[0].half_height, c.half_height, 1e-4f);
+    EXPECT_NEAR(chunk->bottom, 2 - c.half_height, 1e-4f);
+    EXPECT_NEAR(chunk->top, 2 + c.half_height, 1e-4f);
+    DestroyImmediate(r->node());
+  }
+  Add("box", {1, 0, 1});
+  Add("box", {2, 5, 2});  // in the same cell
+  scene.Sync();
+  ASSERT_EQ(CheckCopies(), 2);
+  const RenderScene::Chunk* both = nullptr;
+  for (const auto& b : scene.batches())
+    if (b)
+      for (const RenderScene::Chunk& k : b->chunks)
+        if (k.size() == 2) both = &k;
+  ASSERT_NE(both, nullptr);
+  EXPECT_NEAR(both->bottom, -0.5f, 1e-4f);
+  EXPECT_NEAR(both->top, 5.5f, 1e-4f);
 }
 
 // The cameras that can draw, as they are enabled and disabled; Camera::Main picks among them.
