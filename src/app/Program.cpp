@@ -411,7 +411,12 @@ int RunProgram(const std::vector<std::string>& args) {
   std::string error;
   auto parsed = ParseProgramOptions(args, error);
   if (!parsed) {
-    std::cerr << "zestlow: " << error << " (zestlow --help lists the options)\n";
+    // The page's address carries the browser's options (?--name=value), so it names that way.
+    std::cerr << "zestlow: " << error
+              << (zl::kInBrowser
+                      ? " (the page's address takes options as ?--name=value; ?--help prints them in the console)"
+                      : " (zestlow --help lists the options)")
+              << "\n";
     return 2;
   }
   const ProgramOptions& o = *parsed;

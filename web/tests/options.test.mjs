@@ -52,7 +52,8 @@ for (const engine of enginesToTest()) {
 
     test('an option the game refuses says why, and so does a profile it cannot write', async () => {
       for (const [query, said] of [
-        ['?--seconds=soon', /^The game could not start: --seconds .*"soon"/],
+        // It points at the page's address, not at a command line the player does not have.
+        ['?--seconds=soon', /^The game could not start: --seconds .*"soon" \(the page's address takes options as \?--name=value/],
         ['?--profile=/no/such/folder/frames.csv', /^The game could not start: cannot write the profile to \/no\/such\/folder\/frames.csv/],
       ]) {
         const page = await run.browser.newPage(phone);
