@@ -213,7 +213,13 @@ void StageController::Init() {
     fall_obj_->SetActive(false);
     zl::Destroy(fall_obj_.get());
   }
-  fall_obj_ = fallObjects.empty() || !fallObjects[0] ? nullptr : zl::Instantiate(fallObjects[0], node());
+  CopyNextFallObjects();
+  fall_obj_ = next_fall_obj_ ? node()->AdoptChild(std::move(next_fall_obj_)) : nullptr;
+  reset_frame_ = zl::Time::frameCount();
+}
+
+void StageController::CopyNextFallObjects() {
+  if (!next_fall_obj_ && !fallObjects.empty() && fallObjects[0]) next_fall_obj_ = zl::CloneTree(*fallObjects[0].root());
 }
 
 void StageController::AbandonPartChange() {
@@ -351,6 +357,8 @@ void StageController::OnPhysicsStep() {
       Init();
     }
   }
+  // The next reset's set is copied in a later frame than the last reset's.
+  if (game_hole_ && isCreated_ && !change_part_ && zl::Time::frameCount() != reset_frame_) CopyNextFallObjects();
   if (!isCreated_ || finish_) return;
   if (mode_ == GameMode::kHole) {
     if (!game_hole_ || !hole_action_) return;

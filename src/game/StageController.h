@@ -6,6 +6,7 @@
 //
 // Its persistent store keys stand in common/StoreKeys.h.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ class StageController : public zl::Component {
   int32_t PlantGrass();
   void RegrowLawnIfMown();
   void ShowEnergyGain(float num);
+  void CopyNextFallObjects();
 
   zl::Ref<GameView> game_view_;
   zl::Ref<GameHole> game_hole_;
@@ -113,6 +115,9 @@ class StageController : public zl::Component {
   zl::Template hole_;
   std::vector<zl::Template> fallObjects;
   zl::Ref<zl::Node> fall_obj_;
+  // The set the next reset puts out, copied in a frame of its own (the reset's has enough to do).
+  std::unique_ptr<zl::Node> next_fall_obj_;
+  int64_t reset_frame_ = -1;
   zl::Ref<zl::Node> hole_clone_;
   zl::Vec3 initial_hole_pos_;
   float getEnergy = 0;

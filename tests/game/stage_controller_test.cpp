@@ -115,6 +115,38 @@ TEST(StageCreate, ADeveloperStageBuildsItsOwnSetButTheResetUsesTheFirst) {
   EXPECT_NE(stage1, after);
 }
 
+// Every reset puts out a whole set as the template lays it out, whatever play did to the last
+// one: the copy made ahead in a quiet frame, or one made at once when two resets come in a frame.
+TEST(StageCreate, EveryResetPutsOutAFreshSetAsTheTemplateLaysItOut) {
+  GameWorld w;
+  w.Frames(2);
+  const zl::Node* layout = zl::TemplateLibrary::Of(w.engine).Get("FallObjects_0").root();
+  ASSERT_NE(layout, nullptr);
+  ASSERT_GT(layout->childCount(), 2);
+  struct Case {
+    const char* what;
+    int frames_before;
+  } cases[] = {{"after a frame of play", 1}, {"after several frames", 5}, {"again in the same frame", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.Frames(c.frames_before);
+    zl::Node* old = w.hole()->fall_obj();
+    ASSERT_NE(old, nullptr);
+    old->GetChild(0)->SetLocalPosition({50, -3, 50});  // as if swallowed
+    zl::DestroyImmediate(old->GetChild(1));
+    w.hole()->Init();
+    zl::Node* set = w.hole()->fall_obj();
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(set, old);
+    EXPECT_TRUE(set->activeInHierarchy());
+    ASSERT_EQ(set->childCount(), layout->childCount());
+    for (int i = 0; i < set->childCount(); ++i) {
+      EXPECT_EQ(set->GetChild(i)->name(), layout->GetChild(i)->name()) << i;
+      EXPECT_EQ(set->GetChild(i)->localPosition(), layout->GetChild(i)->localPosition()) << i;
+    }
+  }
+}
+
 TEST(StageCounters, EnergyHasNoUpperBoundAndTheHoleKindClearsIt) {
   GameWorld w;
   std::vector<std::pair<float, float>> reports;

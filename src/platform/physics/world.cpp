@@ -257,10 +257,36 @@ void PhysicsDynamicsWorld::removeCollisionObject(btCollisionObject* o) {
   btDiscreteDynamicsWorld::removeCollisionObject(o);
 }
 
-// Bullet adds a body through addCollisionObject, but takes it out without it.
+void PhysicsDynamicsWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  NoteAdded(body);
+}
+
+void PhysicsDynamicsWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  NoteAdded(body);
+}
+
+void PhysicsDynamicsWorld::NoteAdded(btRigidBody* body) {
+  const int last = m_nonStaticRigidBodies.size() - 1;
+  if (last >= 0 && m_nonStaticRigidBodies[last] == body) body_index_[body] = last;
+}
+
+// Bullet adds a body through addCollisionObject, but takes it out without it. As Bullet does,
+// the last body takes the place of the one that leaves, so the order stays Bullet's own.
 void PhysicsDynamicsWorld::removeRigidBody(btRigidBody* body) {
   ++object_changes_;
-  btDiscreteDynamicsWorld::removeRigidBody(body);
+  if (auto it = body_index_.find(body); it != body_index_.end()) {
+    const int at = it->second, last = m_nonStaticRigidBodies.size() - 1;
+    body_index_.erase(it);
+    if (at != last) {
+      m_nonStaticRigidBodies.swap(at, last);
+      body_index_[m_nonStaticRigidBodies[at]] = at;
+    }
+    m_nonStaticRigidBodies.pop_back();
+  }
+  // Past btDiscreteDynamicsWorld's, which would come back here for a rigid body.
+  btCollisionWorld::removeCollisionObject(body);  // NOLINT(bugprone-parent-virtual-call)
 }
 
 void PhysicsDynamicsWorld::saveKinematicState(btScalar dt) {

@@ -149,6 +149,8 @@ class PhysicsDynamicsWorld : public btDiscreteDynamicsWorld {
   void updateAabbs() override;
   void addCollisionObject(btCollisionObject* o, int group, int mask) override;
   void removeCollisionObject(btCollisionObject* o) override;
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
 
   const btAlignedObjectArray<btRigidBody*>& nonStaticBodies() const { return m_nonStaticRigidBodies; }
@@ -161,7 +163,12 @@ class PhysicsDynamicsWorld : public btDiscreteDynamicsWorld {
   void saveKinematicState(btScalar dt) override;
 
  private:
+  void NoteAdded(btRigidBody* body);
+
   uint64_t object_changes_ = 0;
+  // Where each body stands in m_nonStaticRigidBodies: Bullet looks a body up there from the
+  // front, which made taking 2,000 bodies out cost 2,000 times 1,000 looks.
+  std::unordered_map<const btRigidBody*, int> body_index_;
 };
 
 struct PhysicsWorld::Impl : btOverlapFilterCallback, btOverlappingPairCallback {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/physics/world.h"
@@ -26,6 +27,16 @@ class BulletIslandsWorld : public zl::PhysicsDynamicsWorld {
   // Bullet's own walk over every object, past ours on purpose.
   void saveKinematicState(btScalar dt) override {
     btDiscreteDynamicsWorld::saveKinematicState(dt);  // NOLINT(bugprone-parent-virtual-call)
+  }
+  // And Bullet's own search for a body that leaves.
+  void addRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::addRigidBody(body);  // NOLINT(bugprone-parent-virtual-call)
+  }
+  void addRigidBody(btRigidBody* body, int group, int mask) override {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);  // NOLINT(bugprone-parent-virtual-call)
+  }
+  void removeRigidBody(btRigidBody* body) override {
+    btDiscreteDynamicsWorld::removeRigidBody(body);  // NOLINT(bugprone-parent-virtual-call)
   }
 };
 
@@ -138,6 +149,35 @@ TEST(PhysicsIslands, OurWalksStepTheWorldBitForBitAsBulletsOwn) {
   }
   EXPECT_GT(resting, 3);
   EXPECT_GT(asleep, 3);
+}
+
+// Bodies leaving and coming back in any order leave the bodies in the order Bullet's own search
+// leaves them in (the order the solver and the sleep test walk them in).
+TEST(PhysicsIslands, BodiesStayInBulletsOrderAsTheyComeAndGo) {
+  World bullet(false), ours(true);
+  Build(bullet);
+  Build(ours);
+  auto order = [](World& w) {
+    std::vector<size_t> out;
+    const auto& list = static_cast<zl::PhysicsDynamicsWorld&>(*w.world).nonStaticBodies();
+    for (int i = 0; i < list.size(); ++i)
+      for (size_t k = 0; k < w.bodies.size(); ++k)
+        if (w.bodies[k].get() == list[i]) out.push_back(k);
+    return out;
+  };
+  std::mt19937 random(11);
+  for (int change = 0; change < 200; ++change) {
+    const size_t k = random() % bullet.bodies.size();
+    for (World* w : {&bullet, &ours}) {
+      btRigidBody* b = w->bodies[k].get();
+      if (b->isInWorld())
+        w->world->removeRigidBody(b);
+      else
+        w->world->addRigidBody(b);
+    }
+    ASSERT_EQ(order(ours), order(bullet)) << "after change " << change;
+  }
+  EXPECT_LT(order(ours).size(), ours.bodies.size());  // some were out at the end
 }
 
 }  // namespace
