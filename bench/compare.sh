@@ -3,12 +3,14 @@
 # the figures side by side (before -> after, the lower of two runs each):
 #
 #   bench/compare.sh COMMIT PROGRAM [ARGS...]
-#   xvfb-run -a -s "-screen 0 1200x2100x24" bench/compare.sh main scale_bench --benchmark_filter=Frame
+#   xvfb-run -a -s "-noreset -screen 0 1200x2100x24" bench/compare.sh main scale_bench --benchmark_filter=Frame
 #
 # ARGS go to both programs. ZL_JOBS sets the build's parallel jobs (8 by default). The earlier
 # commit's files are unpacked into a folder inside build/, get this tree's benchmark program
 # (and its stage generator when theirs cannot write the scale stages), and are built there
-# (ccache makes a second run quick). The windowed programs need a display.
+# (ccache makes a second run quick). The windowed programs need a display, one that outlives
+# its clients (-noreset): a virtual display that loses its last window resets, and the next
+# program finds none.
 set -eu
 base=${1:?usage: bench/compare.sh COMMIT PROGRAM [ARGS...]}
 program=${2:?usage: bench/compare.sh COMMIT PROGRAM [ARGS...]}
@@ -29,7 +31,8 @@ done
 # Both programs take turns, so that a change in the machine's load falls on both.
 out="$root/build/compare-$program.json"
 for tree in "$before" "$root" "$before" "$root"; do
-  "$tree/build/bench/$program" --benchmark_format=json "$@" 2>/dev/null
+  "$tree/build/bench/$program" --benchmark_format=json "$@" 2>/dev/null ||
+    { echo "compare: $tree/build/bench/$program failed" >&2; exit 1; }
 done >"$out"
 python3 - "$out" <<'PY'
 import json, sys
