@@ -82,6 +82,7 @@ async function launchPuppeteer(engine, webgl) {
   return {
     engine,
     version: await browser.version(),
+    pid: browser.process()?.pid,
     newPage: async (screen) => {
       const page = await browser.newPage();
       const wrapped = new PuppeteerPage(engine, page);
