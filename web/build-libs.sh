@@ -57,9 +57,14 @@ fetch() {  # fetch SOURCE VERSIONS...: unpacks the newest Debian source package 
 
 echo "web: building SDL2, Bullet, SQLite and PCRE2 for the browser into $prefix (once)" >&2
 
+# Built for size, except Bullet, which steps the physics every frame: SDL2 (events, the GL
+# context), SQLite (the store's writes) and PCRE2 (data sheets' names) run little per frame and
+# weigh a third of the wasm.
+small=(-DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG")
+
 # SDL2: its Emscripten backend builds unpatched.
 src="$(fetch libsdl2 $sdl_versions)"
-emcmake cmake -S "$src" -B "$work/sdl-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+emcmake cmake -S "$src" -B "$work/sdl-build" -DCMAKE_BUILD_TYPE=Release "${small[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$work/sdl.log" 2>&1 || { tail -20 "$work/sdl.log" >&2; exit 1; }
 cmake --build "$work/sdl-build" -j "$jobs" >>"$work/sdl.log" 2>&1 || { tail -20 "$work/sdl.log" >&2; exit 1; }
 cmake --install "$work/sdl-build" >>"$work/sdl.log" 2>&1
@@ -78,17 +83,22 @@ done
 mkdir -p "$prefix/include/bullet"
 (cd "$src/src" && find . -name '*.h' -exec cp --parents {} "$prefix/include/bullet/" \;)
 
-# SQLite: the amalgamation (made with the machine's compiler and tclsh), without threads.
+# SQLite: the amalgamation (made with the machine's compiler and tclsh), without threads and
+# without what the store never calls (JSON functions, UTF-16, shared cache, deprecated calls...).
 src="$(fetch sqlite3 $sqlite_versions)"
 (cd "$src" && ./configure -q >"$work/sqlite.log" 2>&1 && make -s sqlite3.c >>"$work/sqlite.log" 2>&1) ||
   { tail -20 "$work/sqlite.log" >&2; exit 1; }
-emcc -O2 -c "$src/sqlite3.c" -o "$work/sqlite3.o" -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION
+sqlite_options=(-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_JSON -DSQLITE_OMIT_UTF16
+  -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_PROGRESS_CALLBACK -DSQLITE_OMIT_DECLTYPE
+  -DSQLITE_OMIT_COMPLETE -DSQLITE_OMIT_GET_TABLE -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_DEFAULT_MEMSTATUS=0
+  -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_MAX_EXPR_DEPTH=0)
+emcc -Oz -c "$src/sqlite3.c" -o "$work/sqlite3.o" "${sqlite_options[@]}"
 emar rcs "$prefix/lib/libsqlite3.a" "$work/sqlite3.o"
 cp "$src/sqlite3.h" "$prefix/include/"
 
 # PCRE2: 8-bit code units, no JIT (there is none for wasm).
 src="$(fetch pcre2 $pcre2_versions)"
-emcmake cmake -S "$src" -B "$work/pcre2-build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+emcmake cmake -S "$src" -B "$work/pcre2-build" -DCMAKE_BUILD_TYPE=Release "${small[@]}" -DCMAKE_INSTALL_PREFIX="$prefix" \
   -DBUILD_SHARED_LIBS=OFF -DPCRE2_SUPPORT_JIT=OFF -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF \
   >"$work/pcre2.log" 2>&1 || { tail -20 "$work/pcre2.log" >&2; exit 1; }
 cmake --build "$work/pcre2-build" -j "$jobs" >>"$work/pcre2.log" 2>&1 || { tail -20 "$work/pcre2.log" >&2; exit 1; }
