@@ -176,19 +176,23 @@ int32_t StageController::PlantGrass() {
   return planted;
 }
 
-int32_t StageController::CountTufts() const {
+int32_t StageController::CountTufts(int32_t enough) const {
   if (!lawn_) return 0;
   int32_t n = 0;
-  for (int i = 0; i < lawn_->childCount(); ++i) {
+  for (int i = 0; i < lawn_->childCount() && n < enough; ++i) {
     if (IsFlowerBed(i)) continue;
-    for (const auto& spot : lawn_->GetChild(i)->children()) n += HasTuft(spot.get()) ? 1 : 0;
+    for (const auto& spot : lawn_->GetChild(i)->children()) {
+      if (n >= enough) break;
+      n += HasTuft(spot.get()) ? 1 : 0;
+    }
   }
   return n;
 }
 
 void StageController::RegrowLawnIfMown() {
   // A lawn mown down to under a tenth grows back whole, so that later Sweep parts still pay.
-  if (CountTufts() * 10 < tufts_planted_) PlantGrass();
+  const int32_t tenth = (tufts_planted_ + 9) / 10;  // rounded up
+  if (CountTufts(tenth) < tenth) PlantGrass();
 }
 
 void StageController::Init() {

@@ -6,6 +6,7 @@
 //
 // Its persistent store keys stand in common/StoreKeys.h.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ class StageController : public zl::Component {
   int32_t StageCount() const;
   // The same for a controller of the given kind, before the view has told it its kind.
   int32_t StageCount(bool hole_kind) const;
-  // Tufts standing on the lawn, and how many the lawn holds when whole.
-  int32_t CountTufts() const;
+  // Tufts standing on the lawn (counted up to `enough`), and how many the lawn holds when whole.
+  int32_t CountTufts(int32_t enough = std::numeric_limits<int32_t>::max()) const;
   int32_t tufts_planted() const { return tufts_planted_; }
 
   const std::string& mode() const { return mode_; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "hole/HoleAction.h"
@@ -224,6 +225,8 @@ TEST(SweepLawn, GrowsBackWhenUnderATenthIsLeftAtTheStartOfAPart) {
     for (size_t i = 0; i + keep < tufts.size(); ++i) blades->OnTriggerEnter(tufts[i]->GetComponent<zl::Collider>());
     w.Frames(1);
     ASSERT_EQ(s->CountTufts(), keep);
+    EXPECT_EQ(s->CountTufts(keep + 1), keep);  // a count stopped early stops only at its limit
+    EXPECT_EQ(s->CountTufts(3), std::min(3, keep));
     EXPECT_TRUE(cut_spot->Find("Stubble")->activeSelf());
     int money = w.store.GetInt("Money", 0);
     w.store.SetFloat("Energy", 10);
