@@ -4,7 +4,8 @@
 #   tools/setup.sh [--target NAME] BUILD_DIR [extra cmake arguments, e.g. --preset sanitize...]
 # --target builds that one target (and what it needs) instead of everything. The builds'
 # settings are the presets of CMakePresets.json. ZL_WERROR=ON in the environment (as .ci/run
-# sets it) configures the build anew with warnings as errors.
+# sets it) configures the build anew with warnings as errors, ZL_LINE_TABLES=ON with debug
+# information of source lines only.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 target=()
@@ -27,8 +28,11 @@ done
 "$root/tools/install_packages.sh" "${packages[@]}"
 
 jobs="${ZL_JOBS:-$(nproc 2>/dev/null || echo 2)}"
-if [ -n "${ZL_WERROR:-}" ]; then
-  cmake -S "$root" -B "$build_dir" "$@" -DZL_WERROR="$ZL_WERROR"
+ci_settings=()
+[ -n "${ZL_WERROR:-}" ] && ci_settings+=(-DZL_WERROR="$ZL_WERROR")
+[ -n "${ZL_LINE_TABLES:-}" ] && ci_settings+=(-DZL_LINE_TABLES="$ZL_LINE_TABLES")
+if [ ${#ci_settings[@]} -gt 0 ]; then
+  cmake -S "$root" -B "$build_dir" "$@" "${ci_settings[@]}"
 elif [ ! -f "$build_dir/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build_dir" "$@"
 fi
