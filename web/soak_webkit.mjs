@@ -15,7 +15,7 @@
 //   emcmake cmake -S . -B build-web-names --preset web -DZL_WEB_LIBS="$(web/build-libs.sh | tail -n1)" \
 //     -DCMAKE_EXE_LINKER_FLAGS=--profiling-funcs && cmake --build build-web-names
 // (after ./web.sh --test installed emscripten, the browser and its driver). Not part of the tests.
-import { call, firstFrame, phone, playFor, startBrowser } from './tests/phone.mjs';
+import { firstFrame, phone, playFor, startBrowser } from './tests/phone.mjs';
 
 const args = process.argv.slice(2);
 const text = (name, fallback) => {
@@ -40,6 +40,13 @@ const setHidden = (page, hidden) => page.evaluate((h) => {
   document.dispatchEvent(new Event('visibilitychange'));
 }, hidden);
 
+// The built-in player's game, played for a while (between lo and hi seconds of game time).
+async function playing(page, run, lo, hi, query = '') {
+  await page.goto(run.base + autoplay + query);
+  await firstFrame(page);
+  await playFor(page, between(lo, hi));
+}
+
 const kinds = {
   async plain(page, run) {
     await page.goto(run.base + '?--seed=' + Math.floor(between(1, 1000)));
@@ -47,17 +54,13 @@ const kinds = {
     await playFor(page, between(0.2, 2));
   },
   async reload(page, run) {
-    await page.goto(run.base + autoplay);
-    await firstFrame(page);
-    await playFor(page, between(1, 15));
+    await playing(page, run, 1, 15);
     await page.reload();
     await firstFrame(page);
     await playFor(page, between(0.2, 2));
   },
   async hide(page, run) {
-    await page.goto(run.base + autoplay);
-    await firstFrame(page);
-    await playFor(page, between(1, 8));
+    await playing(page, run, 1, 8);
     await setHidden(page, true);
     await sleep(between(100, 1500));
     await setHidden(page, false);
@@ -66,21 +69,15 @@ const kinds = {
     await playFor(page, between(0.5, 3));
   },
   async resize(page, run) {
-    await page.goto(run.base + autoplay);
-    await firstFrame(page);
-    await playFor(page, between(1, 6));
+    await playing(page, run, 1, 6);
     await page.command('POST', '/window/rect', { width: Math.round(between(300, 700)), height: Math.round(between(400, 950)) });
     await playFor(page, between(0.3, 2));
     await page.command('POST', '/window/rect', { width: phone.width, height: phone.height });
     await playFor(page, between(0.3, 2));
   },
   async back(page, run) {
-    await page.goto(run.base + autoplay);
-    await firstFrame(page);
-    await playFor(page, between(1, 8));
-    await page.goto(run.base + autoplay + '&--seed=' + Math.floor(between(1, 1000)));
-    await firstFrame(page);
-    await playFor(page, between(1, 5));
+    await playing(page, run, 1, 8);
+    await playing(page, run, 1, 5, '&--seed=' + Math.floor(between(1, 1000)));
     await page.command('POST', '/back', {});
     // Back from the cache the page reloads itself; either way a game plays on.
     await sleep(500);
