@@ -6,7 +6,7 @@
 //     prints the test files to run once more, in WebKit (each failed only on stalls), or says
 //     which failures are faults and exits 1 (also when no failure was written: the run itself
 //     failed).
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { pathToFileURL } from 'node:url';
 import { driverStall } from './browsers.mjs';
 
@@ -30,7 +30,7 @@ export function filesToRetry(lines) {
 }
 
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
-  const lines = readFileSync(process.argv[2], 'utf8');
+  const lines = existsSync(process.argv[2]) ? readFileSync(process.argv[2], 'utf8') : '';
   const files = filesToRetry(lines);
   if (!files) {
     const faults = lines.split('\n').filter(Boolean).map((l) => JSON.parse(l)).filter((f) => !f.stall);
