@@ -39,7 +39,7 @@ const mobileUserAgent = 'Mozilla/5.0 (Linux; Android 14; Pixel) AppleWebKit/537.
 export const errorProbe = `<script>
 window.__zlErrors = [];
 addEventListener('error', function (e) {
-  var stack = e.error && e.error.stack ? '\n' + String(e.error.stack).split('\n').slice(0, 12).join('\n') : '';
+  var stack = e.error && e.error.stack ? '\\n' + String(e.error.stack).split('\\n').slice(0, 12).join('\\n') : '';
   __zlErrors.push('page error: ' + (e.message || e.error) + stack);
 });
 addEventListener('unhandledrejection', function (e) { __zlErrors.push('unhandled rejection: ' + e.reason); });
